@@ -1,0 +1,33 @@
+#include "platform/ventana_nativa.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+namespace {
+
+HWND como_hwnd(std::uintptr_t handle) { return reinterpret_cast<HWND>(handle); }
+
+} // namespace
+
+void redondear_region_nativa(std::uintptr_t handle, int w, int h, int radio) {
+    if (handle == 0 || w <= 0 || h <= 0) {
+        return;
+    }
+    // The right and bottom edges of CreateRoundRectRgn are exclusive, hence the + 1.
+    HRGN region = CreateRoundRectRgn(0, 0, w + 1, h + 1, radio, radio);
+    // From here on the system owns the region.
+    SetWindowRgn(como_hwnd(handle), region, TRUE);
+}
+
+bool poner_encima_nativa(std::uintptr_t handle) {
+    if (handle != 0) {
+        SetWindowPos(como_hwnd(handle), HWND_TOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    return true;
+}
