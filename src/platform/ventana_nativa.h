@@ -1,12 +1,19 @@
 // src/platform/ventana_nativa.h
 #pragma once
 #include <cstdint>
-// `handle` is the native window handle (QWidget::winId() on Windows: an HWND). Sizes in physical pixels.
-// Gives the window a rounded-rectangle region: CreateRoundRectRgn(0, 0, w + 1, h + 1, radio, radio),
-// then SetWindowRgn(handle, region, TRUE). The region is handed to the system, never deleted by us.
-// Returns at once when w <= 0 or h <= 0, when handle is 0, and everywhere but on Windows. Results of the calls aren't tested.
+// `handle` is the native window handle (QWidget::winId() on Windows: an HWND). Sizes in physical
+// pixels.
+// Gives the window a rounded-rectangle region: CreateRoundRectRgn(0, 0, w + 1, h + 1, radio,
+// radio), then SetWindowRgn(handle, region, TRUE). The region is handed to the system, never
+// deleted by us. Returns at once when w <= 0 or h <= 0, when handle is 0, and everywhere but on
+// Windows. Results of the calls aren't tested.
 void redondear_region_nativa(std::uintptr_t handle, int w, int h, int radio);
 // Makes the window topmost without moving, sizing or activating it:
 // SetWindowPos(handle, HWND_TOPMOST, 0,0,0,0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE).
-// Returns true when it did so natively; false on platforms with no native call (the caller then uses QWidget::raise()).
+// Returns true when it did so natively; false on platforms with no native call (the caller then
+// uses QWidget::raise()).
 bool poner_encima_nativa(std::uintptr_t handle);
+
+// The command that installs Qt's image-format plugins for this platform, shown when they are
+// missing at start-up.
+const char* comando_instalar_imagenes();

@@ -3,4 +3,11 @@
 // Without window regions the shape is left as it is.
 void redondear_region_nativa(std::uintptr_t, int, int, int) {}
 
-bool poner_encima_nativa(std::uintptr_t) { return false; }
+bool poner_encima_nativa(std::uintptr_t) {
+    return false;
+}
+
+const char* comando_instalar_imagenes() {
+    // On Debian and Ubuntu the plugins come with Qt's GUI library.
+    return "sudo apt-get install --reinstall libqt6gui6";
+}

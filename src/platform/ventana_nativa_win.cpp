@@ -10,7 +10,9 @@
 
 namespace {
 
-HWND como_hwnd(std::uintptr_t handle) { return reinterpret_cast<HWND>(handle); }
+HWND como_hwnd(std::uintptr_t handle) {
+    return reinterpret_cast<HWND>(handle);
+}
 
 } // namespace
 
@@ -30,4 +32,9 @@ bool poner_encima_nativa(std::uintptr_t handle) {
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     return true;
+}
+
+const char* comando_instalar_imagenes() {
+    // Copies Qt's plugins, the image formats among them, beside the executable.
+    return "windeployqt cubretempo.exe";
 }

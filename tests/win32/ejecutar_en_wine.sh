@@ -11,7 +11,7 @@ fuente=$1
 trabajo=$2
 
 falta() {
-    echo "ERROR: $1 no encontrado; instale el paquete $2" >&2
+    echo "ERROR: falta $1 (paquete Debian: $2)" >&2
     exit 1
 }
 
@@ -29,7 +29,8 @@ exe=$trabajo/prueba_ventana_nativa.exe
     -static -static-libgcc -static-libstdc++ \
     -o "$exe" \
     "$fuente/tests/win32/prueba_ventana_nativa.cpp" \
-    "$fuente/src/platform/ventana_nativa_win.cpp"
+    "$fuente/src/platform/ventana_nativa_win.cpp" \
+    -luser32 -lgdi32
 
 WINEPREFIX=$trabajo/wineprefix
 WINEARCH=win64
@@ -67,10 +68,14 @@ done
 DISPLAY=:$(cat "$pantalla")
 export DISPLAY
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+# The marker is written only once the first start finished, so an interrupted one starts over.
+listo=$WINEPREFIX/.cubretempo_listo
+if [ ! -f "$listo" ]; then
     echo "creando el prefijo de wine en $WINEPREFIX"
-    timeout 200 wineboot --init
-    timeout 60 wineserver -w
+    rm -rf "$WINEPREFIX"
+    timeout 150 wineboot --init
+    timeout 30 wineserver -w || true
+    : >"$listo"
 fi
 
-timeout 120 wine "$exe"
+timeout 90 wine "$exe"
