@@ -1,10 +1,16 @@
-#include "settings/config.h"
+#include "app/programa.h"
 
 #include <QApplication>
 
-int main(int argc, char** argv) {
+int main(int, char** argv) {
+    // The program takes no command-line arguments: Qt sees only its name.
+    int argc = 1;
     QApplication app(argc, argv);
-    const Config config = cargar_config();
-    Q_UNUSED(config);
+    if (!componente_imagen_disponible()) {
+        avisar_componente_faltante();
+        return 1;
+    }
+    Programa programa(cargar_config());
+    QApplication::exec();
     return 0;
 }

@@ -9,12 +9,8 @@
 namespace {
 
 Json registro_inicial(int x) {
-    return Json::objeto({{"w", 150},
-                         {"h", 40},
-                         {"x", x},
-                         {"y", 60},
-                         {"logo", nullptr},
-                         {"resize", false}});
+    return Json::objeto(
+        {{"w", 150}, {"h", 40}, {"x", x}, {"y", 60}, {"logo", nullptr}, {"resize", false}});
 }
 
 // Window systems keep coordinates in 16 bits; sizes beyond this are no cover anyone wants and
@@ -32,9 +28,19 @@ const QString& BASE_DIR() {
     return dir;
 }
 
-const QString& CONFIG_PATH() {
-    static const QString ruta = QDir(BASE_DIR()).filePath(QStringLiteral("cubretempo_config.json"));
+namespace {
+QString& ruta_config() {
+    static QString ruta = QDir(BASE_DIR()).filePath(QStringLiteral("cubretempo_config.json"));
     return ruta;
+}
+} // namespace
+
+const QString& CONFIG_PATH() {
+    return ruta_config();
+}
+
+void set_config_path(const QString& ruta) {
+    ruta_config() = ruta;
 }
 
 Config config_por_defecto() {
@@ -82,7 +88,7 @@ void guardar_config(const Config& config, const QString& ruta) {
     if (!archivo.open(QIODevice::WriteOnly))
         return;
     const QByteArray texto = config.escribir();
-    if (archivo.write(texto) != texto.size() ) {
+    if (archivo.write(texto) != texto.size() || !archivo.flush()) {
         archivo.cancelWriting();
         return;
     }
@@ -96,8 +102,12 @@ int DatosVentana::entero(const QString& clave, int minimo, int maximo) const {
     return *inicial_.buscar(clave)->entero();
 }
 
-int DatosVentana::w() const { return entero(QStringLiteral("w"), 1, TAMANO_MAXIMO); }
-int DatosVentana::h() const { return entero(QStringLiteral("h"), 1, TAMANO_MAXIMO); }
+int DatosVentana::w() const {
+    return entero(QStringLiteral("w"), 1, TAMANO_MAXIMO);
+}
+int DatosVentana::h() const {
+    return entero(QStringLiteral("h"), 1, TAMANO_MAXIMO);
+}
 int DatosVentana::x() const {
     return entero(QStringLiteral("x"), -COORDENADA_MAXIMA, COORDENADA_MAXIMA);
 }
@@ -127,4 +137,6 @@ void DatosVentana::set_logo(const std::optional<QString>& ruta) {
     registro_["logo"] = ruta ? Json(*ruta) : Json();
 }
 
-void DatosVentana::set_resize(bool activo) { registro_["resize"] = activo; }
+void DatosVentana::set_resize(bool activo) {
+    registro_["resize"] = activo;
+}

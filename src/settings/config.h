@@ -19,6 +19,8 @@ extern const Json VENTANA_2_INICIAL;
 // must come after the application object exists.
 const QString& BASE_DIR();
 const QString& CONFIG_PATH();
+// Points CONFIG_PATH elsewhere; for tests, which must not write beside their executable.
+void set_config_path(const QString& ruta);
 
 Config config_por_defecto();
 // Never fails: a missing, unreadable or malformed file gives the defaults. Never writes.
@@ -33,7 +35,9 @@ class DatosVentana {
 public:
     // `registro` must stay where it is: the program adds no keys to a loaded Config, so members
     // never move.
-    DatosVentana(Json& registro, const Json& inicial) : registro_(registro), inicial_(inicial) {}
+    DatosVentana(Json& registro, const Json& inicial)
+        : registro_(registro)
+        , inicial_(inicial) {}
 
     int w() const;
     int h() const;

@@ -13,7 +13,8 @@ constexpr int PROFUNDIDAD_MAXIMA = 256;
 class Lector {
 public:
     explicit Lector(const QByteArray& datos)
-        : p_(reinterpret_cast<const unsigned char*>(datos.constData())), fin_(p_ + datos.size()) {}
+        : p_(reinterpret_cast<const unsigned char*>(datos.constData()))
+        , fin_(p_ + datos.size()) {}
 
     std::optional<Json> documento() {
         espacios();
@@ -179,8 +180,8 @@ private:
             if (!digitos())
                 return std::nullopt;
         }
-        return Json::numero(QString::fromLatin1(reinterpret_cast<const char*>(inicio),
-                                                p_ - inicio));
+        return Json::numero(
+            QString::fromLatin1(reinterpret_cast<const char*>(inicio), p_ - inicio));
     }
 
     std::optional<unsigned> hex4() {
@@ -257,14 +258,30 @@ private:
             if (++p_ == fin_)
                 return std::nullopt;
             switch (*p_++) {
-            case '"': s.append(u'"'); break;
-            case '\\': s.append(u'\\'); break;
-            case '/': s.append(u'/'); break;
-            case 'b': s.append(u'\b'); break;
-            case 'f': s.append(u'\f'); break;
-            case 'n': s.append(u'\n'); break;
-            case 'r': s.append(u'\r'); break;
-            case 't': s.append(u'\t'); break;
+            case '"':
+                s.append(u'"');
+                break;
+            case '\\':
+                s.append(u'\\');
+                break;
+            case '/':
+                s.append(u'/');
+                break;
+            case 'b':
+                s.append(u'\b');
+                break;
+            case 'f':
+                s.append(u'\f');
+                break;
+            case 'n':
+                s.append(u'\n');
+                break;
+            case 'r':
+                s.append(u'\r');
+                break;
+            case 't':
+                s.append(u'\t');
+                break;
             case 'u': {
                 // Kept as UTF-16 code units, so a lone surrogate survives a round trip.
                 auto v = hex4();
@@ -286,20 +303,35 @@ void escribir_cadena(QByteArray& out, const QString& s) {
     for (const QChar qc : s) {
         const char16_t u = qc.unicode();
         switch (u) {
-        case u'"': out.append("\\\""); continue;
-        case u'\\': out.append("\\\\"); continue;
-        case u'\b': out.append("\\b"); continue;
-        case u'\f': out.append("\\f"); continue;
-        case u'\n': out.append("\\n"); continue;
-        case u'\r': out.append("\\r"); continue;
-        case u'\t': out.append("\\t"); continue;
-        default: break;
+        case u'"':
+            out.append("\\\"");
+            continue;
+        case u'\\':
+            out.append("\\\\");
+            continue;
+        case u'\b':
+            out.append("\\b");
+            continue;
+        case u'\f':
+            out.append("\\f");
+            continue;
+        case u'\n':
+            out.append("\\n");
+            continue;
+        case u'\r':
+            out.append("\\r");
+            continue;
+        case u'\t':
+            out.append("\\t");
+            continue;
+        default:
+            break;
         }
         if (u >= 0x20 && u < 0x7F) {
             out.append(static_cast<char>(u));
         } else {
-            const char e[] = {'\\', 'u', HEX[u >> 12], HEX[(u >> 8) & 0xF], HEX[(u >> 4) & 0xF],
-                              HEX[u & 0xF]};
+            const char e[] = {
+                '\\', 'u', HEX[u >> 12], HEX[(u >> 8) & 0xF], HEX[(u >> 4) & 0xF], HEX[u & 0xF]};
             out.append(e, sizeof e);
         }
     }

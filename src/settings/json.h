@@ -17,10 +17,17 @@ public:
 
     Json() = default;
     Json(std::nullptr_t) {}
-    Json(bool b) : tipo_(Tipo::Booleano), booleano_(b) {}
-    Json(int n) : tipo_(Tipo::Numero), texto_(QString::number(n)) {}
-    Json(const char* s) : Json(QString::fromUtf8(s)) {}
-    Json(QString s) : tipo_(Tipo::Cadena), texto_(std::move(s)) {}
+    Json(bool b)
+        : tipo_(Tipo::Booleano)
+        , booleano_(b) {}
+    Json(int n)
+        : tipo_(Tipo::Numero)
+        , texto_(QString::number(n)) {}
+    Json(const char* s)
+        : Json(QString::fromUtf8(s)) {}
+    Json(QString s)
+        : tipo_(Tipo::Cadena)
+        , texto_(std::move(s)) {}
 
     static Json numero(QString texto);
     static Json arreglo(std::vector<Json> elementos = {});

@@ -5,8 +5,8 @@
 
 // Whatever the reader accepts, the writer's output must read back to the same document.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const auto bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data),
-                                               static_cast<qsizetype>(size));
+    const auto bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const auto valor = Json::leer(bytes);
     if (!valor)
         return 0;

@@ -13,7 +13,8 @@ const QByteArray POR_DEFECTO =
     R"("v2": {"w": 150, "h": 40, "x": 1000, "y": 60, "logo": null, "resize": false}, )"
     R"("idioma": "es", "color": "black"})";
 
-const QByteArray V1 = R"("v1": {"w": 150, "h": 40, "x": 800, "y": 60, "logo": null, "resize": false})";
+const QByteArray V1 =
+    R"("v1": {"w": 150, "h": 40, "x": 800, "y": 60, "logo": null, "resize": false})";
 const QByteArray V2 =
     R"("v2": {"w": 150, "h": 40, "x": 1000, "y": 60, "logo": null, "resize": false})";
 
@@ -37,7 +38,8 @@ bool ejecutar(const QString& programa, const QStringList& args) {
 // A small tmpfs of its own, for the faults only a real file system shows. Needs root.
 class Montaje {
 public:
-    explicit Montaje(const QString& dir, const QString& tamano) : dir_(dir) {
+    explicit Montaje(const QString& dir, const QString& tamano)
+        : dir_(dir) {
         montado_ = ejecutar("mount", {"-t", "tmpfs", "-o", "size=" + tamano, "tmpfs", dir_});
     }
     ~Montaje() {
@@ -108,10 +110,9 @@ void TestConfig::ida_y_vuelta_data() {
         << QByteArray(R"({"color": "black", "idioma": "en", "v1": {"x": 2, "w": 150, "h": 40, )"
                       R"("y": 60, "logo": null, "resize": false}, )" +
                       V2 + "}");
-    QTest::newRow("lone surrogate kept")
-        << QByteArray(R"({"nota": "\udc00"})")
-        << QByteArray(R"({"nota": "\udc00", )" + V1 + ", " + V2 +
-                      R"(, "idioma": "es", "color": "black"})");
+    QTest::newRow("lone surrogate kept") << QByteArray(R"({"nota": "\udc00"})")
+                                         << QByteArray(R"({"nota": "\udc00", )" + V1 + ", " + V2 +
+                                                       R"(, "idioma": "es", "color": "black"})");
 
     // Each of these gives the defaults, and the first save overwrites the file in full.
     const std::pair<const char*, QByteArray> invalidos[] = {
@@ -125,7 +126,8 @@ void TestConfig::ida_y_vuelta_data() {
         {"v1 not an object", R"({"v1": [], "idioma": "en"})"},
         {"v2 null", R"({"v2": null})"},
         {"100000 nested brackets", QByteArray(100000, '[')},
-        {"deep nesting in an unused key", "{\"x\": " + QByteArray(5000, '[') + QByteArray(5000, ']') + "}"},
+        {"deep nesting in an unused key",
+         "{\"x\": " + QByteArray(5000, '[') + QByteArray(5000, ']') + "}"},
     };
     for (const auto& [nombre, archivo] : invalidos)
         QTest::newRow(nombre) << archivo << POR_DEFECTO;

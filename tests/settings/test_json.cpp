@@ -20,10 +20,11 @@ private slots:
 void TestJson::ida_y_vuelta_data() {
     QTest::addColumn<QByteArray>("entrada");
     QTest::addColumn<QByteArray>("salida");
-    QTest::newRow("separators, one line") << QByteArray("{\n  \"a\" :1,\"b\":[1,2 , {}],\r\n\t\"c\":[]}")
-                                          << QByteArray(R"({"a": 1, "b": [1, 2, {}], "c": []})");
-    QTest::newRow("member order kept") << QByteArray(R"({"z": 1, "a": 2, "m": 3})")
-                                       << QByteArray(R"({"z": 1, "a": 2, "m": 3})");
+    QTest::newRow("separators, one line")
+        << QByteArray("{\n  \"a\" :1,\"b\":[1,2 , {}],\r\n\t\"c\":[]}")
+        << QByteArray(R"({"a": 1, "b": [1, 2, {}], "c": []})");
+    QTest::newRow("member order kept")
+        << QByteArray(R"({"z": 1, "a": 2, "m": 3})") << QByteArray(R"({"z": 1, "a": 2, "m": 3})");
     QTest::newRow("numbers as read")
         << QByteArray(R"([1.50, -0, 1E+2, 2e-3, 0.0, 12345678901234567890123])")
         << QByteArray(R"([1.50, -0, 1E+2, 2e-3, 0.0, 12345678901234567890123])");
@@ -33,23 +34,23 @@ void TestJson::ida_y_vuelta_data() {
                               << QByteArray("[true, false, null]");
     QTest::newRow("short escapes, bare slash")
         << QByteArray(R"(["\"\\\/\b\f\n\r\t/"])") << QByteArray(R"(["\"\\/\b\f\n\r\t/"])");
-    QTest::newRow("other controls and DEL") << QByteArray("[\"\\u0001\\u001F\x7f\"]")
-                                            << QByteArray(R"(["\u0001\u001f\u007f"])");
+    QTest::newRow("other controls and DEL")
+        << QByteArray("[\"\\u0001\\u001F\x7f\"]") << QByteArray(R"(["\u0001\u001f\u007f"])");
     QTest::newRow("non-ASCII, lowercase hex")
         << QByteArray("[\"M\xc3\xbasica \xc3\xb1 \xe2\x82\xac \\u00C9\"]")
         << QByteArray(R"(["M\u00fasica \u00f1 \u20ac \u00c9"])");
     QTest::newRow("above U+FFFF as a surrogate pair")
         << QByteArray("[\"\xf0\x9f\x8e\xa7\"]") << QByteArray(R"(["\ud83c\udfa7"])");
-    QTest::newRow("escaped pair stays a pair") << QByteArray(R"(["\uD83C\uDFA7"])")
-                                               << QByteArray(R"(["\ud83c\udfa7"])");
-    QTest::newRow("lone surrogates round-trip") << QByteArray(R"(["\ud800", "x\uDFFFy"])")
-                                                << QByteArray(R"(["\ud800", "x\udfffy"])");
+    QTest::newRow("escaped pair stays a pair")
+        << QByteArray(R"(["\uD83C\uDFA7"])") << QByteArray(R"(["\ud83c\udfa7"])");
+    QTest::newRow("lone surrogates round-trip")
+        << QByteArray(R"(["\ud800", "x\uDFFFy"])") << QByteArray(R"(["\ud800", "x\udfffy"])");
     QTest::newRow("escaped NUL") << QByteArray(R"(["a\u0000b"])") << QByteArray(R"(["a\u0000b"])");
-    QTest::newRow("keys escaped too") << QByteArray("{\"cl\xc3\xa1ve\\n\": 1}")
-                                      << QByteArray(R"({"cl\u00e1ve\n": 1})");
+    QTest::newRow("keys escaped too")
+        << QByteArray("{\"cl\xc3\xa1ve\\n\": 1}") << QByteArray(R"({"cl\u00e1ve\n": 1})");
     QTest::newRow("scalar top level") << QByteArray(" 42 ") << QByteArray("42");
-    QTest::newRow("nesting within the limit")
-        << QByteArray(200, '[') + QByteArray(200, ']') << QByteArray(200, '[') + QByteArray(200, ']');
+    QTest::newRow("nesting within the limit") << QByteArray(200, '[') + QByteArray(200, ']')
+                                              << QByteArray(200, '[') + QByteArray(200, ']');
 }
 
 void TestJson::ida_y_vuelta() {
@@ -125,8 +126,8 @@ void TestJson::cadenas_decodificadas_data() {
                            << QStringLiteral("C:/M\u00fasica/logo.png");
     QTest::newRow("escaped") << QByteArray(R"("C:\\M\u00fasica\/logo.png")")
                              << QStringLiteral("C:\\M\u00fasica/logo.png");
-    QTest::newRow("four-byte UTF-8") << QByteArray("\"\xf0\x9f\x8e\xa7\"")
-                                     << QString::fromUtf8("\xf0\x9f\x8e\xa7");
+    QTest::newRow("four-byte UTF-8")
+        << QByteArray("\"\xf0\x9f\x8e\xa7\"") << QString::fromUtf8("\xf0\x9f\x8e\xa7");
     QTest::newRow("lone surrogate") << QByteArray(R"("\ud800")") << QString(QChar(0xd800));
 }
 

@@ -1,0 +1,101 @@
+#include "image/carga_imagen.h"
+#include "image/lanczos.h"
+#include "window/dialogos.h"
+#include "window/lienzo.h"
+#include "window/valor_compartido.h"
+#include "window/ventana_tapadora.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+void VentanaTapadora::actualizar_contenido() {
+    canvas->borrar(u"logo");
+    canvas->borrar(u"cartel");
+    if (logo_original)
+        _dibujar_logo();
+    else
+        _dibujar_cartel();
+}
+
+void VentanaTapadora::_dibujar_logo() {
+    const int w = std::max(1, canvas->width());
+    const int h = std::max(1, canvas->height());
+    const int img_w = logo_original->width();
+    const int img_h = logo_original->height();
+    const double escala = std::min(double(w) / img_w, double(h) / img_h);
+    const QSize nuevo(std::max(1, int(img_w * escala)), std::max(1, int(img_h * escala)));
+
+    // Scaled for the screen's real pixels, so the logo stays sharp on scaled displays.
+    const qreal dpr = canvas->devicePixelRatioF();
+    const QSize fisico = (QSizeF(nuevo) * dpr).toSize().expandedTo(QSize(1, 1));
+
+    ElementoLienzo logo;
+    logo.etiqueta = QStringLiteral("logo");
+    logo.centro = QPoint(w / 2, h / 2);
+    logo.tamano = nuevo;
+    if (logo_tk.size() == fisico) {
+        logo.imagen = logo_tk;
+    } else {
+        logo.generar = [this, fisico, dpr] {
+            logo_tk = redimensionar_lanczos(*logo_original, fisico);
+            logo_tk.setDevicePixelRatio(dpr);
+            return logo_tk;
+        };
+    }
+    canvas->agregar(std::move(logo));
+}
+
+void VentanaTapadora::_dibujar_cartel() {
+    const int w = std::max(1, canvas->width());
+    const int h = std::max(1, canvas->height());
+
+    ElementoLienzo cartel;
+    cartel.etiqueta = QStringLiteral("cartel");
+    cartel.centro = QPoint(w / 2, h / 2);
+    cartel.texto = t(QStringLiteral("texto_cartel"));
+    cartel.color = color_var->valor() == u"black" ? QColor(Qt::white) : QColor(Qt::black);
+    cartel.fuente = QFont(QStringLiteral("Segoe UI"));
+    cartel.fuente.setStyleHint(QFont::SansSerif);
+    cartel.fuente.setBold(true);
+    cartel.fuente.setPointSize(std::max(7, std::min(w, h) / 5));
+    canvas->agregar(std::move(cartel));
+}
+
+void VentanaTapadora::insertar_logo() {
+    const QString filtros = t(QStringLiteral("filetype_images")) +
+                            QStringLiteral(" (*.bmp *.jpg *.jpeg *.png);;") +
+                            t(QStringLiteral("filetype_all")) + QStringLiteral(" (*.*)");
+    QString ruta;
+    {
+        DialogoAbierto abierto;
+        ruta = pedir_archivo(win, t(QStringLiteral("dialog_title")), filtros);
+    }
+    if (!ruta.isEmpty() && abierta_)
+        _cargar_logo(ruta, true);
+}
+
+bool VentanaTapadora::_cargar_logo(const QString& ruta, bool guardar) {
+    QString error;
+    QImage imagen = cargar_imagen(ruta, &error);
+    if (imagen.isNull()) {
+        DialogoAbierto abierto;
+        mostrar_error(win, t(QStringLiteral("error_image_title")), error);
+        return false;
+    }
+    logo_original = std::move(imagen);
+    logo_tk = QImage();
+    datos.set_logo(ruta);
+    if (guardar)
+        guardar_config(config_dict);
+    actualizar_contenido();
+    return true;
+}
+
+void VentanaTapadora::quitar_logo() {
+    logo_original.reset();
+    datos.set_logo(std::nullopt);
+    guardar_config(config_dict);
+    actualizar_contenido();
+    logo_tk = QImage();
+}

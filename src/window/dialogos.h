@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// The program's modal dialogs, opened above `padre`. Tests replace them, so that none waits on
+// a real dialog.
+extern std::function<QString(QWidget* padre, const QString& titulo, const QString& filtros)>
+    pedir_archivo;
+extern std::function<void(QWidget* padre, const QString& titulo, const QString& mensaje)>
+    mostrar_error;
+
+// True while one of them is open.
+bool hay_dialogo_abierto();
+
+// Marks a dialog as open for as long as it lives.
+class DialogoAbierto {
+public:
+    DialogoAbierto();
+    ~DialogoAbierto();
+    DialogoAbierto(const DialogoAbierto&) = delete;
+    DialogoAbierto& operator=(const DialogoAbierto&) = delete;
+};

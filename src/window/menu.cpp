@@ -1,0 +1,98 @@
+#include "settings/config.h"
+#include "window/valor_compartido.h"
+#include "window/ventana_tapadora.h"
+
+#include <QActionGroup>
+#include <QMenu>
+#include <QMouseEvent>
+
+namespace {
+
+// Radio entries bound to a shared value: they show it, set it, then run the command.
+template <typename Comando>
+void agregar_opciones(QMenu* submenu, ValorCompartido* variable,
+                      std::initializer_list<std::pair<QString, QString>> opciones,
+                      const VentanaTapadora* ventana, Comando comando) {
+    auto* grupo = new QActionGroup(submenu);
+    for (const auto& [texto, valor] : opciones) {
+        QAction* accion = submenu->addAction(ventana->t(texto));
+        accion->setObjectName(texto);
+        accion->setCheckable(true);
+        accion->setChecked(variable->valor() == valor);
+        grupo->addAction(accion);
+        QObject::connect(variable, &ValorCompartido::cambiado, accion,
+                         [accion, valor](const QString& v) { accion->setChecked(v == valor); });
+        QObject::connect(accion, &QAction::triggered, ventana, [variable, valor, comando] {
+            variable->set_valor(valor);
+            comando();
+        });
+    }
+}
+
+} // namespace
+
+void VentanaTapadora::_crear_menu() {
+    // The old menu may be the one whose entry is running now: it goes when that is done.
+    if (menu)
+        menu->deleteLater();
+    menu = new QMenu(win);
+
+    auto comando = [this](const QString& clave_texto, auto funcion) {
+        QAction* accion = menu->addAction(t(clave_texto));
+        accion->setObjectName(clave_texto);
+        connect(accion, &QAction::triggered, this, funcion);
+        return accion;
+    };
+
+    QAction* resize = comando(QStringLiteral("menu_resize"), [this](bool activo) {
+        resize_mode = activo;
+        toggle_resize();
+    });
+    resize->setCheckable(true);
+    resize->setChecked(resize_mode);
+    menu->addSeparator();
+    comando(QStringLiteral("menu_insert_logo"), [this] { insertar_logo(); });
+    comando(QStringLiteral("menu_remove_logo"), [this] { quitar_logo(); });
+    menu->addSeparator();
+
+    QMenu* colores = menu->addMenu(t(QStringLiteral("menu_color")));
+    colores->setObjectName(QStringLiteral("menu_color"));
+    agregar_opciones(colores, color_var,
+                     {{QStringLiteral("color_blanco"), QStringLiteral("white")},
+                      {QStringLiteral("color_negro"), QStringLiteral("black")}},
+                     this, [this] { cambiar_color(); });
+    QMenu* idiomas = menu->addMenu(t(QStringLiteral("menu_language")));
+    idiomas->setObjectName(QStringLiteral("menu_language"));
+    agregar_opciones(idiomas, idioma_var,
+                     {{QStringLiteral("lang_es"), QStringLiteral("es")},
+                      {QStringLiteral("lang_en"), QStringLiteral("en")}},
+                     this, [this] { cambiar_idioma(); });
+    menu->addSeparator();
+
+    comando(QStringLiteral("menu_close"), [this] { cerrar_ventana(); });
+    comando(QStringLiteral("menu_quit"), [this] { salir_del_programa(); });
+}
+
+void VentanaTapadora::actualizar_menu() {
+    _crear_menu();
+}
+
+void VentanaTapadora::mostrar_menu(QMouseEvent* event) {
+    menu->popup(event->globalPosition().toPoint());
+}
+
+void VentanaTapadora::cambiar_idioma() {
+    config_dict["idioma"] = idioma_var->valor();
+    guardar_config(config_dict);
+    for (VentanaTapadora* v : VENTANAS_ACTIVAS) {
+        v->actualizar_menu();
+        v->actualizar_contenido();
+    }
+}
+
+void VentanaTapadora::cambiar_color() {
+    config_dict["color"] = color_var->valor();
+    guardar_config(config_dict);
+    for (VentanaTapadora* v : VENTANAS_ACTIVAS)
+        v->aplicar_color();
+}

@@ -1,0 +1,119 @@
+#include "window/lienzo.h"
+#include "window/ventana_tapadora.h"
+
+#include <QHash>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <algorithm>
+
+const QHash<QString, QString> CURSOR_MAP = {
+    {QStringLiteral("nw"), QStringLiteral("size_nw_se")},
+    {QStringLiteral("se"), QStringLiteral("size_nw_se")},
+    {QStringLiteral("ne"), QStringLiteral("size_ne_sw")},
+    {QStringLiteral("sw"), QStringLiteral("size_ne_sw")},
+    {QStringLiteral("w"), QStringLiteral("size_we")},
+    {QStringLiteral("e"), QStringLiteral("size_we")},
+    {QStringLiteral("n"), QStringLiteral("size_ns")},
+    {QStringLiteral("s"), QStringLiteral("size_ns")},
+    {QStringLiteral("move"), QStringLiteral("fleur")},
+};
+
+Qt::CursorShape forma_cursor(const QString& nombre) {
+    static const QHash<QString, Qt::CursorShape> formas = {
+        {QStringLiteral("size_nw_se"), Qt::SizeFDiagCursor},
+        {QStringLiteral("size_ne_sw"), Qt::SizeBDiagCursor},
+        {QStringLiteral("size_we"), Qt::SizeHorCursor},
+        {QStringLiteral("size_ns"), Qt::SizeVerCursor},
+        {QStringLiteral("fleur"), Qt::SizeAllCursor},
+    };
+    return formas.value(nombre, Qt::SizeAllCursor);
+}
+
+QString VentanaTapadora::get_region(int x, int y, int w, int h) const {
+    if (!resize_mode)
+        return QStringLiteral("move");
+    const bool left = x <= MARGEN_BORDE;
+    const bool right = x >= w - MARGEN_BORDE;
+    const bool top = y <= MARGEN_BORDE;
+    const bool bottom = y >= h - MARGEN_BORDE;
+    if (top && left)
+        return QStringLiteral("nw");
+    if (top && right)
+        return QStringLiteral("ne");
+    if (bottom && left)
+        return QStringLiteral("sw");
+    if (bottom && right)
+        return QStringLiteral("se");
+    if (left)
+        return QStringLiteral("w");
+    if (right)
+        return QStringLiteral("e");
+    if (top)
+        return QStringLiteral("n");
+    if (bottom)
+        return QStringLiteral("s");
+    return QStringLiteral("move");
+}
+
+void VentanaTapadora::on_motion(QMouseEvent* event) {
+    if (dragging)
+        return;
+    const QPoint p = event->position().toPoint();
+    const QString r = get_region(p.x(), p.y(), canvas->width(), canvas->height());
+    canvas->setCursor(forma_cursor(CURSOR_MAP.value(r, QStringLiteral("fleur"))));
+}
+
+void VentanaTapadora::iniciar_arrastre(QMouseEvent* event) {
+    dragging = true;
+    const QPoint g = event->globalPosition().toPoint();
+    start_x_root = g.x();
+    start_y_root = g.y();
+    const QRect r = win->geometry();
+    start_w = r.width();
+    start_h = r.height();
+    start_x = r.x();
+    start_y = r.y();
+    const QPoint p = event->position().toPoint();
+    region = get_region(p.x(), p.y(), start_w, start_h);
+}
+
+void VentanaTapadora::arrastrar(QMouseEvent* event) {
+    // A drag that began on another window, or before this one existed, has no press to work from.
+    if (!dragging)
+        return;
+    const QPoint g = event->globalPosition().toPoint();
+    const int dx = g.x() - start_x_root;
+    const int dy = g.y() - start_y_root;
+    if (region == u"move") {
+        win->move(start_x + dx, start_y + dy);
+        return;
+    }
+    int x = start_x, y = start_y, w = start_w, h = start_h;
+    if (region.contains(u'e'))
+        w = std::max(ANCHO_MINIMO, start_w + dx);
+    if (region.contains(u's'))
+        h = std::max(ALTO_MINIMO, start_h + dy);
+    if (region.contains(u'w')) {
+        w = std::max(ANCHO_MINIMO, start_w - dx);
+        x = start_x + (start_w - w);
+    }
+    if (region.contains(u'n')) {
+        h = std::max(ALTO_MINIMO, start_h - dy);
+        y = start_y + (start_h - h);
+    }
+    poner_geometria(QRect(x, y, w, h));
+}
+
+void VentanaTapadora::finalizar_arrastre(QMouseEvent*) {
+    dragging = false;
+    datos.set_geometria(win->geometry());
+    guardar_config(config_dict);
+}
+
+void VentanaTapadora::toggle_resize() {
+    datos.set_resize(resize_mode);
+    guardar_config(config_dict);
+    if (!resize_mode)
+        canvas->setCursor(Qt::SizeAllCursor);
+}

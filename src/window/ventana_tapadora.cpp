@@ -1,0 +1,178 @@
+#include "window/ventana_tapadora.h"
+
+#include "platform/ventana_nativa.h"
+#include "texts/textos.h"
+#include "window/lienzo.h"
+#include "window/valor_compartido.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+QList<VentanaTapadora*> VENTANAS_ACTIVAS;
+
+namespace {
+
+// A colour name the toolkit does not know shows as black; the setting itself is kept.
+QColor color_de(const QString& nombre) {
+    const QColor c = QColor::fromString(nombre);
+    return c.isValid() ? c : QColor(Qt::black);
+}
+
+void terminar(QWidget* root) {
+    QCoreApplication::quit();
+    root->deleteLater();
+}
+
+} // namespace
+
+VentanaTapadora::VentanaTapadora(QWidget* win_, Json& datos_, QString clave_, Config& config_,
+                                 ValorCompartido* idioma, ValorCompartido* color, QWidget* root_)
+    : QObject(win_)
+    , win(win_)
+    , datos(datos_, clave_ == u"v1" ? VENTANA_1_INICIAL : VENTANA_2_INICIAL)
+    , clave(std::move(clave_))
+    , config_dict(config_)
+    , idioma_var(idioma)
+    , color_var(color)
+    , root(root_) {
+    // Flags go before the first show. The covers never take the keyboard focus: the DJ keeps
+    // typing into the program underneath.
+    win->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
+                        Qt::WindowDoesNotAcceptFocus);
+    win->setAttribute(Qt::WA_ShowWithoutActivating);
+    win->winId();
+    poner_geometria(datos.geometria());
+    win->setAutoFillBackground(true);
+    resize_mode = datos.resize();
+
+    canvas = new Lienzo(win);
+    canvas->setGeometry(win->rect());
+    win->installEventFilter(this);
+    canvas->installEventFilter(this);
+    aplicar_color();
+    _crear_menu();
+
+    if (const auto ruta = datos.logo(); ruta && !ruta->isEmpty() && QFileInfo::exists(*ruta))
+        _cargar_logo(*ruta, false);
+
+    win->show();
+    redondear_esquinas();
+    QTimer::singleShot(100, this, &VentanaTapadora::redondear_esquinas);
+    QTimer::singleShot(500, this, &VentanaTapadora::redondear_esquinas);
+}
+
+QString VentanaTapadora::t(const QString& clave_texto) const {
+    auto textos = TEXTOS.constFind(idioma_var->valor());
+    if (textos == TEXTOS.cend())
+        textos = TEXTOS.constFind(QStringLiteral("es"));
+    return textos->value(clave_texto);
+}
+
+void VentanaTapadora::poner_geometria(const QRect& r) {
+    // The window manager may not resize a cover: its size hints allow only the size the program
+    // sets. They go first, so that the manager does not hold the new size to the old hints.
+    QWindow* ventana = win->windowHandle();
+    ventana->setMinimumSize(QSize(0, 0));
+    ventana->setMaximumSize(r.size());
+    ventana->setMinimumSize(r.size());
+    win->setGeometry(r);
+}
+
+void VentanaTapadora::aplicar_color() {
+    const QColor fondo = color_de(color_var->valor());
+    QPalette p = win->palette();
+    p.setColor(QPalette::Window, fondo);
+    win->setPalette(p);
+    canvas->set_fondo(fondo);
+    actualizar_contenido();
+}
+
+void VentanaTapadora::on_configure() {
+    actualizar_contenido();
+    redondear_esquinas();
+}
+
+void VentanaTapadora::redondear_esquinas() {
+    if (!abierta_)
+        return;
+    const qreal dpr = win->devicePixelRatioF();
+    redondear_region_nativa(static_cast<std::uintptr_t>(win->winId()), qRound(win->width() * dpr),
+                            qRound(win->height() * dpr), qRound(RADIO_ESQUINAS * dpr));
+}
+
+void VentanaTapadora::poner_encima() {
+    if (!poner_encima_nativa(static_cast<std::uintptr_t>(win->winId())))
+        win->raise();
+}
+
+void VentanaTapadora::cerrar() {
+    // The window goes at the next return to the event loop: this may run inside one of its own
+    // handlers or menu actions. Until then it takes no more events.
+    abierta_ = false;
+    dragging = false;
+    win->removeEventFilter(this);
+    canvas->removeEventFilter(this);
+    win->hide();
+    win->deleteLater();
+}
+
+void VentanaTapadora::cerrar_ventana() {
+    if (!abierta_)
+        return;
+    cerrar();
+    VENTANAS_ACTIVAS.removeOne(this);
+    if (VENTANAS_ACTIVAS.isEmpty())
+        terminar(root);
+}
+
+void VentanaTapadora::salir_del_programa() {
+    const QList<VentanaTapadora*> ventanas = VENTANAS_ACTIVAS;
+    for (VentanaTapadora* v : ventanas)
+        v->cerrar();
+    VENTANAS_ACTIVAS.clear();
+    terminar(root);
+}
+
+bool VentanaTapadora::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == win) {
+        if (evento->type() == QEvent::Resize)
+            canvas->setGeometry(win->rect());
+        return false;
+    }
+    if (objeto != canvas)
+        return false;
+
+    auto* raton = static_cast<QMouseEvent*>(evento);
+    switch (evento->type()) {
+    case QEvent::Resize:
+        on_configure();
+        return false;
+    case QEvent::MouseMove:
+        if (raton->buttons() & Qt::LeftButton)
+            arrastrar(raton);
+        else
+            on_motion(raton);
+        return true;
+    case QEvent::MouseButtonPress:
+        if (raton->button() == Qt::LeftButton)
+            iniciar_arrastre(raton);
+        else if (raton->button() == Qt::RightButton)
+            mostrar_menu(raton);
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (raton->button() == Qt::LeftButton)
+            finalizar_arrastre(raton);
+        return true;
+    case QEvent::MouseButtonDblClick:
+        // Qt delivers the second press of a double-click as this event, not as a press.
+        if (raton->button() == Qt::LeftButton)
+            cerrar_ventana();
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "settings/config.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class Lienzo;
+class QMenu;
+class QMouseEvent;
+class QWidget;
+class ValorCompartido;
+
+class VentanaTapadora;
+
+// The open cover windows, window 1 first.
+extern QList<VentanaTapadora*> VENTANAS_ACTIVAS;
+
+// Width and height of the ellipse that rounds each corner.
+inline constexpr int RADIO_ESQUINAS = 14;
+// Pointer positions this close to an edge resize the window, when resize mode is on.
+inline constexpr int MARGEN_BORDE = 8;
+inline constexpr int ANCHO_MINIMO = 20;
+inline constexpr int ALTO_MINIMO = 15;
+
+// Region under the pointer ("move", "n", "ne", ...) to the name of its cursor, and the name to
+// Qt's shape. Anything unknown is "fleur", the four-headed move arrow.
+extern const QHash<QString, QString> CURSOR_MAP;
+Qt::CursorShape forma_cursor(const QString& nombre);
+
+// One cover window: an undecorated, always-on-top rectangle showing the banner or a logo, moved,
+// resized and configured with the mouse. It lives as a child of its window `win` and goes with it.
+class VentanaTapadora : public QObject {
+    Q_OBJECT
+public:
+    VentanaTapadora(QWidget* win, Json& datos, QString clave, Config& config_dict,
+                    ValorCompartido* idioma_var, ValorCompartido* color_var, QWidget* root);
+
+    // The text of `clave` in the current language.
+    QString t(const QString& clave) const;
+
+    // Shell and lifecycle.
+    void aplicar_color();
+    void on_configure();
+    void redondear_esquinas();
+    void cerrar_ventana();
+    void salir_del_programa();
+    bool abierta() const { return abierta_; }
+    // Puts the window above others without activating it.
+    void poner_encima();
+
+    // Content.
+    void actualizar_contenido();
+    void insertar_logo();
+    void quitar_logo();
+
+    // Pointer.
+    QString get_region(int x, int y, int w, int h) const;
+    void on_motion(QMouseEvent* event);
+    void iniciar_arrastre(QMouseEvent* event);
+    void arrastrar(QMouseEvent* event);
+    void finalizar_arrastre(QMouseEvent* event);
+    void toggle_resize();
+
+    // Menu.
+    void actualizar_menu();
+    void mostrar_menu(QMouseEvent* event);
+    void cambiar_idioma();
+    void cambiar_color();
+
+    QWidget* const win;
+    DatosVentana datos;
+    const QString clave;
+    Config& config_dict;
+    ValorCompartido* const idioma_var;
+    ValorCompartido* const color_var;
+    QWidget* const root;
+
+    bool dragging = false;
+    QString region = QStringLiteral("move");
+    std::optional<QImage> logo_original;
+    QImage logo_tk;
+    bool resize_mode = false;
+    Lienzo* canvas = nullptr;
+    QMenu* menu = nullptr;
+    int start_x_root = 0, start_y_root = 0, start_w = 0, start_h = 0, start_x = 0, start_y = 0;
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+private:
+    void _crear_menu();
+    void _dibujar_logo();
+    void _dibujar_cartel();
+    bool _cargar_logo(const QString& ruta, bool guardar = true);
+
+    // Size and position in one call, the size also fixed for the window manager.
+    void poner_geometria(const QRect& r);
+    void cerrar();
+
+    bool abierta_ = true;
+};

@@ -1,0 +1,198 @@
+#include "../window/entorno.h"
+
+#include <QWindow>
+
+class TestPrograma : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() {
+        poner_encima = [](VentanaTapadora* v) {
+            v->poner_encima();
+        };
+    }
+
+    void geometria_y_color_data();
+    void geometria_y_color();
+    void ventanas_sin_marco_encima_y_sin_foco();
+    void registradas_antes_de_la_primera_vuelta();
+    void encima_salta_la_ventana_cerrada();
+    void encima_cada_dos_segundos();
+    void encima_no_tapa_los_menus();
+    void nada_se_escribe_al_arrancar_data();
+    void nada_se_escribe_al_arrancar();
+    void doble_clic_cierra_una_y_la_ultima_termina();
+    void salir_termina_sin_escribir();
+};
+
+void TestPrograma::geometria_y_color_data() {
+    QTest::addColumn<QByteArray>("archivo");
+    QTest::addColumn<QRect>("g1");
+    QTest::addColumn<QRect>("g2");
+    QTest::addColumn<QColor>("fondo");
+    QTest::newRow("no file") << QByteArray() << QRect(800, 60, 150, 40) << QRect(1000, 60, 150, 40)
+                             << QColor(Qt::black);
+    QTest::newRow("saved") << QByteArray(R"({"v1": {"w": 300, "h": 100, "x": 10, "y": 20}, )"
+                                         R"("v2": {"x": -50, "y": 900}, "color": "white"})")
+                           << QRect(10, 20, 300, 100) << QRect(-50, 900, 150, 40)
+                           << QColor(Qt::white);
+    QTest::newRow("another colour name")
+        << QByteArray(R"({"color": "red"})") << QRect(800, 60, 150, 40) << QRect(1000, 60, 150, 40)
+        << QColor(Qt::red);
+    QTest::newRow("unknown colour shows black")
+        << QByteArray(R"({"color": "nocolor"})") << QRect(800, 60, 150, 40)
+        << QRect(1000, 60, 150, 40) << QColor(Qt::black);
+}
+
+void TestPrograma::geometria_y_color() {
+    QFETCH(QByteArray, archivo);
+    QFETCH(QRect, g1);
+    QFETCH(QRect, g2);
+    QFETCH(QColor, fondo);
+    Entorno e(archivo);
+    QCOMPARE(e.v1()->win->geometry(), g1);
+    QCOMPARE(e.v2()->win->geometry(), g2);
+    for (VentanaTapadora* v : {e.v1(), e.v2()}) {
+        QVERIFY(v->win->isVisible());
+        QCOMPARE(v->canvas->geometry(), QRect(QPoint(0, 0), v->win->size()));
+        QCOMPARE(v->canvas->palette().color(QPalette::Window), fondo);
+        QCOMPARE(v->win->palette().color(QPalette::Window), fondo);
+        const QImage pantalla = v->win->grab().toImage();
+        QCOMPARE(pantalla.pixelColor(1, 1), fondo);
+    }
+}
+
+void TestPrograma::ventanas_sin_marco_encima_y_sin_foco() {
+    Entorno e;
+    for (VentanaTapadora* v : {e.v1(), e.v2()}) {
+        const Qt::WindowFlags f = v->win->windowFlags();
+        QVERIFY(v->win->isWindow());
+        QVERIFY(f.testFlag(Qt::FramelessWindowHint));
+        QVERIFY(f.testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(f.testFlag(Qt::WindowDoesNotAcceptFocus));
+        QCOMPARE(f & Qt::WindowType_Mask, Qt::Tool);
+        QVERIFY(v->win->testAttribute(Qt::WA_ShowWithoutActivating));
+        // Only the program sets the size.
+        QCOMPARE(v->win->windowHandle()->minimumSize(), v->win->size());
+        QCOMPARE(v->win->windowHandle()->maximumSize(), v->win->size());
+    }
+    arrastrar(e.v1(), {75, 20}, {0, 0});
+    QCOMPARE(QApplication::activeWindow(), nullptr);
+    QCOMPARE(QApplication::focusWidget(), nullptr);
+}
+
+void TestPrograma::registradas_antes_de_la_primera_vuelta() {
+    QList<VentanaTapadora*> llamadas;
+    QList<QList<VentanaTapadora*>> registradas;
+    poner_encima = [&](VentanaTapadora* v) {
+        llamadas.append(v);
+        registradas.append(VENTANAS_ACTIVAS);
+    };
+    Entorno e;
+    QCOMPARE(llamadas, (QList<VentanaTapadora*>{e.v1(), e.v2()}));
+    for (const auto& lista : registradas)
+        QCOMPARE(lista, (QList<VentanaTapadora*>{e.v1(), e.v2()}));
+}
+
+void TestPrograma::encima_salta_la_ventana_cerrada() {
+    Entorno e;
+    QList<VentanaTapadora*> llamadas;
+    poner_encima = [&](VentanaTapadora* v) {
+        llamadas.append(v);
+    };
+    VentanaTapadora* v2 = e.v2();
+    e.v1()->cerrar_ventana();
+    mantener_encima(e.v1(), v2); // closed, not yet deleted
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!e.v1());
+    mantener_encima(e.v1(), v2); // deleted
+    QCOMPARE(llamadas, (QList<VentanaTapadora*>{v2, v2}));
+}
+
+void TestPrograma::encima_cada_dos_segundos() {
+    Entorno e;
+    int llamadas = 0;
+    poner_encima = [&](VentanaTapadora*) {
+        ++llamadas;
+    };
+    QTest::qWait(1500);
+    QCOMPARE(llamadas, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(llamadas, 2, 1500);
+}
+
+void TestPrograma::encima_no_tapa_los_menus() {
+    Entorno e;
+    int llamadas = 0;
+    poner_encima = [&](VentanaTapadora*) {
+        ++llamadas;
+    };
+    e.v1()->menu->popup(e.v1()->win->geometry().center());
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    mantener_encima(e.v1(), e.v2());
+    QCOMPARE(llamadas, 0);
+    e.v1()->menu->close();
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+
+    pedir_archivo = [&](QWidget*, const QString&, const QString&) {
+        mantener_encima(e.v1(), e.v2());
+        return QString();
+    };
+    e.v1()->insertar_logo();
+    QCOMPARE(llamadas, 0);
+    mantener_encima(e.v1(), e.v2());
+    QCOMPARE(llamadas, 2);
+}
+
+void TestPrograma::nada_se_escribe_al_arrancar_data() {
+    QTest::addColumn<QByteArray>("archivo");
+    QTest::newRow("no file") << QByteArray();
+    QTest::newRow("invalid file") << QByteArray("{no es JSON");
+    QTest::newRow("defaults filled in") << QByteArray(R"({"idioma": "en"})");
+    QTest::newRow("logo that fails to load") << QByteArray(R"({"v1": {"logo": "/no/existe.png"}})");
+}
+
+void TestPrograma::nada_se_escribe_al_arrancar() {
+    QFETCH(QByteArray, archivo);
+    Entorno e(archivo);
+    QTest::qWait(50);
+    QCOMPARE(e.hay_archivo(), !archivo.isNull());
+    QCOMPARE(e.archivo(), archivo.isNull() ? QByteArray() : archivo);
+}
+
+void TestPrograma::doble_clic_cierra_una_y_la_ultima_termina() {
+    Entorno e;
+    VentanaTapadora* v2 = e.v2();
+    // The first click of the double-click saves the geometry; the last release reaches nothing.
+    doble_clic(e.v1(), {75, 20}, [&] {
+        QCOMPARE(e.archivo(), config_por_defecto().escribir());
+        QFile::remove(e.ruta);
+    });
+    QVERIFY(!e.hay_archivo());
+    QVERIFY(!e.v1()->abierta());
+    QVERIFY(!e.v1()->win->isVisible());
+    QCOMPARE(VENTANAS_ACTIVAS, QList<VentanaTapadora*>{v2});
+
+    // The other one keeps working; its corner timers and the closed window's are harmless.
+    arrastrar(v2, {75, 20}, {10, 10});
+    QCOMPARE(v2->win->pos(), QPoint(1010, 70));
+    QTest::qWait(600);
+    QVERIFY(!e.v1());
+
+    QTimer::singleShot(0, v2, [v2] { doble_clic(v2, {5, 5}); });
+    QVERIFY(termina_el_bucle());
+    QVERIFY(VENTANAS_ACTIVAS.isEmpty());
+}
+
+void TestPrograma::salir_termina_sin_escribir() {
+    Entorno e(R"({"idioma": "en"})");
+    arrastrar(e.v1(), {75, 20}, {5, 0});
+    const QByteArray guardado = e.archivo();
+    QVERIFY(guardado.contains(R"("x": 805)"));
+    e.v1()->win->move(0, 0); // not saved: no release
+    QTimer::singleShot(0, e.v2(), [&] { e.v2()->salir_del_programa(); });
+    QVERIFY(termina_el_bucle());
+    QVERIFY(VENTANAS_ACTIVAS.isEmpty());
+    QCOMPARE(e.archivo(), guardado);
+}
+
+QTEST_MAIN(TestPrograma)
+#include "test_programa.moc"

@@ -1,0 +1,120 @@
+#pragma once
+
+// A running program over a settings file in a scratch folder, with the dialogs replaced.
+
+#include "app/programa.h"
+#include "settings/config.h"
+#include "window/dialogos.h"
+#include "window/lienzo.h"
+#include "window/ventana_tapadora.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+struct ErrorMostrado {
+    QWidget* padre;
+    QString titulo;
+    QString mensaje;
+};
+
+class Entorno {
+public:
+    // `archivo` is the settings file's content; a null array means no file.
+    explicit Entorno(const QByteArray& archivo = QByteArray()) {
+        ruta = dir.filePath("cubretempo_config.json");
+        set_config_path(ruta);
+        if (!archivo.isNull())
+            escribir(archivo);
+        pedir_archivo = [this](QWidget* padre, const QString& titulo, const QString& filtros) {
+            dialogos.push_back({padre, titulo, filtros});
+            return respuesta_dialogo;
+        };
+        mostrar_error = [this](QWidget* padre, const QString& titulo, const QString& mensaje) {
+            errores.push_back({padre, titulo, mensaje});
+        };
+        programa = std::make_unique<Programa>(cargar_config(ruta));
+    }
+
+    ~Entorno() {
+        programa.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    VentanaTapadora* v1() const { return programa->v1; }
+    VentanaTapadora* v2() const { return programa->v2; }
+
+    void escribir(const QByteArray& datos) const {
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(datos);
+    }
+    QByteArray archivo() const {
+        QFile f(ruta);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    bool hay_archivo() const { return QFile::exists(ruta); }
+
+    QTemporaryDir dir;
+    QString ruta;
+    std::unique_ptr<Programa> programa;
+    QString respuesta_dialogo;
+    std::vector<ErrorMostrado> dialogos;
+    std::vector<ErrorMostrado> errores;
+};
+
+// A mouse event with explicit positions, as the window system would send it.
+inline void raton(VentanaTapadora* v, QEvent::Type tipo, QPoint global, Qt::MouseButton boton,
+                  Qt::MouseButtons botones) {
+    const QPoint local = global - v->win->geometry().topLeft();
+    QMouseEvent e(tipo, local, local, global, boton, botones, Qt::NoModifier);
+    QApplication::sendEvent(v->canvas, &e);
+}
+
+// Pointer motion without a button, at `local` on the surface.
+inline void mover(VentanaTapadora* v, QPoint local) {
+    raton(v, QEvent::MouseMove, v->win->geometry().topLeft() + local, Qt::NoButton, Qt::NoButton);
+}
+
+// Press at `local`, move by `delta` in `pasos` steps, release; positions on the screen.
+inline void arrastrar(VentanaTapadora* v, QPoint local, QPoint delta, int pasos = 1) {
+    const QPoint inicio = v->win->geometry().topLeft() + local;
+    raton(v, QEvent::MouseButtonPress, inicio, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= pasos; ++i)
+        raton(v, QEvent::MouseMove, inicio + delta * i / pasos, Qt::NoButton, Qt::LeftButton);
+    raton(v, QEvent::MouseButtonRelease, inicio + delta, Qt::LeftButton, Qt::NoButton);
+}
+
+// A double-click as the window system delivers it: press, release, double-click, release. Calls
+// `entre` just before the last release.
+inline void doble_clic(VentanaTapadora* v, QPoint local, const std::function<void()>& entre = {}) {
+    const QPoint g = v->win->geometry().topLeft() + local;
+    raton(v, QEvent::MouseButtonPress, g, Qt::LeftButton, Qt::LeftButton);
+    raton(v, QEvent::MouseButtonRelease, g, Qt::LeftButton, Qt::NoButton);
+    raton(v, QEvent::MouseButtonDblClick, g, Qt::LeftButton, Qt::LeftButton);
+    if (entre)
+        entre();
+    QMouseEvent e(QEvent::MouseButtonRelease, local, local, g, Qt::LeftButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(v->canvas, &e);
+}
+
+// Runs the event loop until the program ends it; fails after `limite_ms`.
+inline bool termina_el_bucle(int limite_ms = 5000) {
+    QTimer guardia;
+    guardia.setSingleShot(true);
+    QObject::connect(&guardia, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guardia.start(limite_ms);
+    return QApplication::exec() == 0;
+}
+
+inline QAction* accion(VentanaTapadora* v, const QString& nombre) {
+    return v->menu->findChild<QAction*>(nombre);
+}

@@ -1,0 +1,305 @@
+#include "entorno.h"
+
+#include "texts/textos.h"
+
+#include <QImageWriter>
+
+namespace {
+
+const ElementoLienzo* elemento(VentanaTapadora* v, const QString& etiqueta) {
+    const ElementoLienzo* hallado = nullptr;
+    int n = 0;
+    for (const ElementoLienzo& e : v->canvas->elementos())
+        if (e.etiqueta == etiqueta)
+            hallado = &e, ++n;
+    return n == 1 ? hallado : nullptr;
+}
+
+void redimensionar(VentanaTapadora* v, QSize tamano) {
+    v->win->resize(tamano);
+    QTRY_COMPARE(v->canvas->size(), tamano);
+}
+
+QString guardar_imagen(const QTemporaryDir& dir, const QString& nombre, QSize tamano) {
+    QImage img(tamano, QImage::Format_RGBA8888);
+    img.fill(QColor(200, 30, 30, 255));
+    const QString ruta = dir.filePath(nombre);
+    img.save(ruta);
+    return ruta;
+}
+
+} // namespace
+
+class TestContenido : public QObject {
+    Q_OBJECT
+private slots:
+    void textos();
+    void t_sigue_al_idioma_data();
+    void t_sigue_al_idioma();
+    void tamano_de_letra_data();
+    void tamano_de_letra();
+    void color_del_texto_data();
+    void color_del_texto();
+    void ajuste_del_logo_data();
+    void ajuste_del_logo();
+    void logo_se_escala_al_pintar();
+    void insertar_logo_data();
+    void insertar_logo();
+    void archivo_que_no_es_imagen();
+    void dialogo_cancelado();
+    void quitar_logo();
+    void logo_guardado_que_ya_no_existe();
+    void logo_guardado_que_no_se_decodifica();
+};
+
+void TestContenido::textos() {
+    QCOMPARE(TEXTOS.keys().size(), 2);
+    QCOMPARE(TEXTOS["es"].keys().size(), 16);
+    auto es = TEXTOS["es"].keys(), en = TEXTOS["en"].keys();
+    std::sort(es.begin(), es.end());
+    std::sort(en.begin(), en.end());
+    QCOMPARE(es, en);
+    for (const auto& idioma : {"es", "en"}) {
+        QCOMPARE(TEXTOS[idioma]["lang_es"], QString::fromUtf8("Espa\xc3\xb1ol"));
+        QCOMPARE(TEXTOS[idioma]["menu_language"], "Idioma / Language");
+        QVERIFY(TEXTOS[idioma]["menu_insert_logo"].endsWith("..."));
+    }
+    QCOMPARE(TEXTOS["es"]["filetype_images"], QString::fromUtf8("Im\xc3\xa1genes"));
+}
+
+void TestContenido::t_sigue_al_idioma_data() {
+    QTest::addColumn<QString>("idioma");
+    QTest::addColumn<QString>("cartel");
+    QTest::newRow("es") << "es"
+                        << "Tapa los BPM";
+    QTest::newRow("en") << "en"
+                        << "Cover the BPM";
+    QTest::newRow("unknown code uses Spanish") << "fr"
+                                               << "Tapa los BPM";
+}
+
+void TestContenido::t_sigue_al_idioma() {
+    QFETCH(QString, idioma);
+    QFETCH(QString, cartel);
+    Entorno e;
+    e.programa->idioma_var.set_valor(idioma);
+    QCOMPARE(e.v1()->t("texto_cartel"), cartel);
+    e.v1()->actualizar_contenido();
+    QCOMPARE(elemento(e.v1(), "cartel")->texto, cartel);
+}
+
+void TestContenido::tamano_de_letra_data() {
+    QTest::addColumn<QSize>("tamano");
+    QTest::addColumn<int>("puntos");
+    QTest::newRow("150 x 40") << QSize(150, 40) << 8;
+    QTest::newRow("300 x 100") << QSize(300, 100) << 20;
+    QTest::newRow("20 x 15 floor") << QSize(20, 15) << 7;
+    QTest::newRow("100 x 600 uses the smaller side") << QSize(100, 600) << 20;
+}
+
+void TestContenido::tamano_de_letra() {
+    QFETCH(QSize, tamano);
+    QFETCH(int, puntos);
+    Entorno e;
+    redimensionar(e.v1(), tamano);
+    const ElementoLienzo* cartel = elemento(e.v1(), "cartel");
+    QVERIFY(cartel);
+    QCOMPARE(cartel->fuente.pointSize(), puntos);
+    QVERIFY(cartel->fuente.bold());
+    QCOMPARE(cartel->fuente.family(), "Segoe UI");
+    QCOMPARE(cartel->centro, QPoint(tamano.width() / 2, tamano.height() / 2));
+    QVERIFY(!elemento(e.v1(), "logo"));
+}
+
+void TestContenido::color_del_texto_data() {
+    QTest::addColumn<QString>("fondo");
+    QTest::addColumn<QColor>("texto");
+    QTest::newRow("black") << "black" << QColor(Qt::white);
+    QTest::newRow("white") << "white" << QColor(Qt::black);
+    QTest::newRow("another colour name") << "yellow" << QColor(Qt::black);
+}
+
+void TestContenido::color_del_texto() {
+    QFETCH(QString, fondo);
+    QFETCH(QColor, texto);
+    Entorno e;
+    e.programa->color_var.set_valor(fondo);
+    e.v1()->aplicar_color();
+    QCOMPARE(elemento(e.v1(), "cartel")->color, texto);
+    QCOMPARE(e.v1()->canvas->palette().color(QPalette::Window), QColor::fromString(fondo));
+    // Some text pixels of the banner are in the text colour.
+    const QImage pantalla = e.v1()->win->grab().toImage();
+    bool hay_texto = false;
+    for (int x = 0; x < pantalla.width() && !hay_texto; ++x)
+        hay_texto = pantalla.pixelColor(x, 20) == texto;
+    QVERIFY(hay_texto);
+}
+
+void TestContenido::ajuste_del_logo_data() {
+    QTest::addColumn<QSize>("logo");
+    QTest::addColumn<QSize>("ventana");
+    QTest::addColumn<QSize>("dibujado");
+    QTest::addColumn<QPoint>("centro");
+    QTest::newRow("300x100 in 150x40")
+        << QSize(300, 100) << QSize(150, 40) << QSize(120, 40) << QPoint(75, 20);
+    QTest::newRow("300x100 in 151x41 truncates")
+        << QSize(300, 100) << QSize(151, 41) << QSize(122, 41) << QPoint(75, 20);
+    QTest::newRow("10x10 enlarged")
+        << QSize(10, 10) << QSize(150, 40) << QSize(40, 40) << QPoint(75, 20);
+    QTest::newRow("1000x10 at least 1 high")
+        << QSize(1000, 10) << QSize(150, 40) << QSize(150, 1) << QPoint(75, 20);
+    QTest::newRow("tall logo") << QSize(10, 400) << QSize(150, 40) << QSize(1, 40)
+                               << QPoint(75, 20);
+}
+
+void TestContenido::ajuste_del_logo() {
+    QFETCH(QSize, logo);
+    QFETCH(QSize, ventana);
+    QFETCH(QSize, dibujado);
+    QFETCH(QPoint, centro);
+    Entorno e;
+    e.respuesta_dialogo = guardar_imagen(e.dir, "logo.png", logo);
+    e.v1()->insertar_logo();
+    redimensionar(e.v1(), ventana);
+    const ElementoLienzo* item = elemento(e.v1(), "logo");
+    QVERIFY(item);
+    QCOMPARE(item->tamano, dibujado);
+    QCOMPARE(item->centro, centro);
+    QVERIFY(!elemento(e.v1(), "cartel"));
+    e.v1()->win->grab();
+    QCOMPARE(e.v1()->logo_tk.size(), dibujado);
+}
+
+void TestContenido::logo_se_escala_al_pintar() {
+    Entorno e;
+    e.respuesta_dialogo = guardar_imagen(e.dir, "logo.png", {400, 100});
+    e.v1()->insertar_logo();
+    const QImage original = *e.v1()->logo_original;
+    e.v1()->win->grab();
+    // A burst of size changes before the next frame resamples nothing yet, and always from the
+    // original.
+    for (const int w : {160, 200, 240}) {
+        redimensionar(e.v1(), {w, 40});
+        QVERIFY(elemento(e.v1(), "logo")->imagen.isNull());
+    }
+    e.v1()->win->grab();
+    QCOMPARE(e.v1()->logo_tk.size(), QSize(160, 40));
+    QCOMPARE(*e.v1()->logo_original, original);
+    // A redraw at the same size (colour, language) reuses the scaled image.
+    e.v1()->aplicar_color();
+    QCOMPARE(elemento(e.v1(), "logo")->imagen.cacheKey(), e.v1()->logo_tk.cacheKey());
+}
+
+void TestContenido::insertar_logo_data() {
+    QTest::addColumn<QString>("nombre");
+    QTest::addColumn<QByteArray>("formato");
+    QTest::newRow("PNG") << "logo.png" << QByteArray("png");
+    QTest::newRow("JPEG") << "logo.jpg" << QByteArray("jpeg");
+    QTest::newRow("BMP") << "logo.bmp" << QByteArray("bmp");
+    QTest::newRow("non-ASCII path")
+        << QString::fromUtf8("m\xc3\xbasica \xf0\x9f\x8e\xa7.png") << QByteArray("png");
+}
+
+void TestContenido::insertar_logo() {
+    QFETCH(QString, nombre);
+    QFETCH(QByteArray, formato);
+    Entorno e(R"({"idioma": "en"})");
+    QImage img(QSize(30, 10), QImage::Format_RGB32);
+    img.fill(Qt::red);
+    e.respuesta_dialogo = e.dir.filePath(nombre);
+    QVERIFY(QImageWriter(e.respuesta_dialogo, formato).write(img));
+
+    e.v2()->insertar_logo();
+    QCOMPARE(e.dialogos.size(), size_t(1));
+    QCOMPARE(e.dialogos[0].padre, e.v2()->win);
+    QCOMPARE(e.dialogos[0].titulo, "Choose an image for the logo");
+    QCOMPARE(e.dialogos[0].mensaje, "Images (*.bmp *.jpg *.jpeg *.png);;All files (*.*)");
+    QVERIFY(e.errores.empty());
+    QVERIFY(e.v2()->logo_original);
+    QCOMPARE(e.v2()->logo_original->size(), QSize(30, 10));
+    QCOMPARE(e.v2()->logo_original->format(), QImage::Format_RGBA8888);
+    QVERIFY(elemento(e.v2(), "logo"));
+    QVERIFY(!e.v1()->logo_original);
+    QCOMPARE(cargar_config(e.ruta), e.programa->config);
+    QCOMPARE(DatosVentana(e.programa->config["v2"], VENTANA_2_INICIAL).logo(), e.respuesta_dialogo);
+}
+
+void TestContenido::archivo_que_no_es_imagen() {
+    Entorno e;
+    e.respuesta_dialogo = guardar_imagen(e.dir, "bueno.png", {20, 20});
+    e.v1()->insertar_logo();
+    const QByteArray guardado = e.archivo();
+
+    e.respuesta_dialogo = e.dir.filePath("notas.txt");
+    QFile f(e.respuesta_dialogo);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("no soy una imagen\n");
+    f.close();
+    e.v1()->insertar_logo();
+    QCOMPARE(e.errores.size(), size_t(1));
+    QCOMPARE(e.errores[0].padre, e.v1()->win);
+    QCOMPARE(e.errores[0].titulo, "Error al cargar la imagen");
+    QVERIFY(!e.errores[0].mensaje.isEmpty());
+    // The previous logo stays, shown, and the file is not touched.
+    QCOMPARE(e.v1()->logo_original->size(), QSize(20, 20));
+    QVERIFY(elemento(e.v1(), "logo"));
+    QCOMPARE(e.archivo(), guardado);
+}
+
+void TestContenido::dialogo_cancelado() {
+    Entorno e;
+    e.v1()->insertar_logo();
+    QCOMPARE(e.dialogos.size(), size_t(1));
+    QVERIFY(e.errores.empty());
+    QVERIFY(!e.v1()->logo_original);
+    QVERIFY(!e.hay_archivo());
+}
+
+void TestContenido::quitar_logo() {
+    Entorno e;
+    e.v1()->quitar_logo(); // none to remove: still saved
+    QCOMPARE(e.archivo(), config_por_defecto().escribir());
+
+    e.respuesta_dialogo = guardar_imagen(e.dir, "logo.png", {20, 20});
+    e.v1()->insertar_logo();
+    QVERIFY(e.archivo().contains("logo.png"));
+    e.v1()->quitar_logo();
+    QVERIFY(!e.v1()->logo_original);
+    QVERIFY(e.v1()->logo_tk.isNull());
+    QVERIFY(elemento(e.v1(), "cartel"));
+    QVERIFY(!elemento(e.v1(), "logo"));
+    QCOMPARE(e.archivo(), config_por_defecto().escribir());
+}
+
+void TestContenido::logo_guardado_que_ya_no_existe() {
+    const QByteArray archivo = R"({"v1": {"logo": "/no/existe/logo.png"}})";
+    Entorno e(archivo);
+    QVERIFY(e.errores.empty());
+    QVERIFY(!e.v1()->logo_original);
+    QVERIFY(elemento(e.v1(), "cartel"));
+    QCOMPARE(DatosVentana(e.programa->config["v1"], VENTANA_1_INICIAL).logo(),
+             "/no/existe/logo.png");
+}
+
+void TestContenido::logo_guardado_que_no_se_decodifica() {
+    QTemporaryDir dir;
+    const QString roto = dir.filePath("roto.png");
+    QFile f(roto);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("\x89PNG\r\n\x1a\n truncated");
+    f.close();
+    const QString bueno = guardar_imagen(dir, "bueno.png", {50, 10});
+    const QByteArray archivo =
+        QStringLiteral(R"({"v1": {"logo": "%1"}, "v2": {"logo": "%2"}})").arg(roto, bueno).toUtf8();
+    Entorno e(archivo);
+    QCOMPARE(e.errores.size(), size_t(1));
+    QCOMPARE(e.errores[0].padre, e.v1()->win);
+    QVERIFY(!e.v1()->logo_original);
+    QVERIFY(elemento(e.v1(), "cartel"));
+    QCOMPARE(DatosVentana(e.programa->config["v1"], VENTANA_1_INICIAL).logo(), roto);
+    QCOMPARE(e.v2()->logo_original->size(), QSize(50, 10));
+    QCOMPARE(e.archivo(), archivo);
+}
+
+QTEST_MAIN(TestContenido)
+#include "test_contenido.moc"

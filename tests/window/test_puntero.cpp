@@ -1,0 +1,193 @@
+#include "entorno.h"
+
+class TestPuntero : public QObject {
+    Q_OBJECT
+private slots:
+    void region_data();
+    void region();
+    void cursor_data();
+    void cursor();
+    void sin_modo_resize_todo_mueve();
+    void arrastre_data();
+    void arrastre();
+    void solo_cuenta_el_movimiento_total();
+    void clic_sin_movimiento_guarda();
+    void movimiento_sin_pulsacion_no_hace_nada();
+    void toggle_resize_guarda_y_pone_fleur();
+    void geometria_restaurada_al_reiniciar();
+};
+
+void TestPuntero::region_data() {
+    QTest::addColumn<QPoint>("punto");
+    QTest::addColumn<QSize>("tamano");
+    QTest::addColumn<QString>("esperada");
+    const QSize normal(150, 40);
+    QTest::newRow("(8, 8) nw") << QPoint(8, 8) << normal << "nw";
+    QTest::newRow("(9, 9) move") << QPoint(9, 9) << normal << "move";
+    QTest::newRow("(142, 20) e") << QPoint(142, 20) << normal << "e";
+    QTest::newRow("(141, 20) move") << QPoint(141, 20) << normal << "move";
+    QTest::newRow("(0, 20) w") << QPoint(0, 20) << normal << "w";
+    QTest::newRow("(75, 8) n") << QPoint(75, 8) << normal << "n";
+    QTest::newRow("(75, 32) s") << QPoint(75, 32) << normal << "s";
+    QTest::newRow("(75, 31) move") << QPoint(75, 31) << normal << "move";
+    QTest::newRow("(149, 0) ne") << QPoint(149, 0) << normal << "ne";
+    QTest::newRow("(0, 39) sw") << QPoint(0, 39) << normal << "sw";
+    QTest::newRow("(149, 39) se") << QPoint(149, 39) << normal << "se";
+    QTest::newRow("17 wide: left wins") << QPoint(8, 20) << QSize(17, 40) << "w";
+    QTest::newRow("17 wide: right") << QPoint(9, 20) << QSize(17, 40) << "e";
+    QTest::newRow("17 high: top wins") << QPoint(75, 8) << QSize(150, 17) << "n";
+    QTest::newRow("17 high: bottom") << QPoint(75, 9) << QSize(150, 17) << "s";
+    QTest::newRow("20 x 15: no move zone") << QPoint(10, 7) << QSize(20, 15) << "n";
+    QTest::newRow("18 wide has a move column") << QPoint(9, 20) << QSize(18, 40) << "move";
+}
+
+void TestPuntero::region() {
+    QFETCH(QPoint, punto);
+    QFETCH(QSize, tamano);
+    QFETCH(QString, esperada);
+    Entorno e;
+    e.v1()->resize_mode = true;
+    QCOMPARE(e.v1()->get_region(punto.x(), punto.y(), tamano.width(), tamano.height()), esperada);
+    e.v1()->resize_mode = false;
+    QCOMPARE(e.v1()->get_region(punto.x(), punto.y(), tamano.width(), tamano.height()), "move");
+}
+
+void TestPuntero::cursor_data() {
+    QTest::addColumn<QPoint>("punto");
+    QTest::addColumn<Qt::CursorShape>("forma");
+    QTest::newRow("nw") << QPoint(2, 2) << Qt::SizeFDiagCursor;
+    QTest::newRow("se") << QPoint(148, 38) << Qt::SizeFDiagCursor;
+    QTest::newRow("ne") << QPoint(148, 2) << Qt::SizeBDiagCursor;
+    QTest::newRow("sw") << QPoint(2, 38) << Qt::SizeBDiagCursor;
+    QTest::newRow("w") << QPoint(2, 20) << Qt::SizeHorCursor;
+    QTest::newRow("e") << QPoint(148, 20) << Qt::SizeHorCursor;
+    QTest::newRow("n") << QPoint(75, 2) << Qt::SizeVerCursor;
+    QTest::newRow("s") << QPoint(75, 38) << Qt::SizeVerCursor;
+    QTest::newRow("move") << QPoint(75, 20) << Qt::SizeAllCursor;
+}
+
+void TestPuntero::cursor() {
+    QFETCH(QPoint, punto);
+    QFETCH(Qt::CursorShape, forma);
+    Entorno e(R"({"v1": {"resize": true}})");
+    QVERIFY(e.v1()->resize_mode);
+    QCOMPARE(e.v1()->canvas->cursor().shape(), Qt::ArrowCursor);
+    mover(e.v1(), punto);
+    QCOMPARE(e.v1()->canvas->cursor().shape(), forma);
+    QCOMPARE(e.v1()->region, "move"); // only a press sets it
+    QCOMPARE(forma_cursor("no such name"), Qt::SizeAllCursor);
+}
+
+void TestPuntero::sin_modo_resize_todo_mueve() {
+    Entorno e;
+    for (const QPoint p : {QPoint(0, 0), QPoint(149, 39), QPoint(75, 0), QPoint(75, 20)}) {
+        mover(e.v1(), p);
+        QCOMPARE(e.v1()->canvas->cursor().shape(), Qt::SizeAllCursor);
+    }
+    arrastrar(e.v1(), {149, 39}, {30, 5});
+    QCOMPARE(e.v1()->win->geometry(), QRect(830, 65, 150, 40));
+}
+
+void TestPuntero::arrastre_data() {
+    QTest::addColumn<bool>("resize");
+    QTest::addColumn<QPoint>("desde");
+    QTest::addColumn<QPoint>("delta");
+    QTest::addColumn<QRect>("geometria");
+    QTest::newRow("move") << false << QPoint(75, 20) << QPoint(100, 50) << QRect(900, 110, 150, 40);
+    QTest::newRow("move off screen, negative")
+        << false << QPoint(75, 20) << QPoint(-2000, -500) << QRect(-1200, -440, 150, 40);
+    QTest::newRow("move zone with resize on")
+        << true << QPoint(75, 20) << QPoint(-10, 3) << QRect(790, 63, 150, 40);
+    QTest::newRow("e") << true << QPoint(145, 20) << QPoint(50, 9) << QRect(800, 60, 200, 40);
+    QTest::newRow("e stops at width 20")
+        << true << QPoint(145, 20) << QPoint(-500, 0) << QRect(800, 60, 20, 40);
+    QTest::newRow("s") << true << QPoint(75, 36) << QPoint(7, 20) << QRect(800, 60, 150, 60);
+    QTest::newRow("s stops at height 15, top fixed")
+        << true << QPoint(75, 36) << QPoint(0, -100) << QRect(800, 60, 150, 15);
+    QTest::newRow("w") << true << QPoint(3, 20) << QPoint(-30, 0) << QRect(770, 60, 180, 40);
+    QTest::newRow("w stops at width 20, right edge fixed")
+        << true << QPoint(3, 20) << QPoint(200, 0) << QRect(930, 60, 20, 40);
+    QTest::newRow("n") << true << QPoint(75, 3) << QPoint(0, -30) << QRect(800, 30, 150, 70);
+    QTest::newRow("n stops at height 15, bottom fixed")
+        << true << QPoint(75, 3) << QPoint(0, 100) << QRect(800, 85, 150, 15);
+    QTest::newRow("nw") << true << QPoint(2, 2) << QPoint(-10, -10) << QRect(790, 50, 160, 50);
+    QTest::newRow("ne") << true << QPoint(147, 2) << QPoint(10, 10) << QRect(800, 70, 160, 30);
+    QTest::newRow("sw") << true << QPoint(2, 37) << QPoint(10, 10) << QRect(810, 60, 140, 50);
+    QTest::newRow("se") << true << QPoint(147, 37) << QPoint(-200, -200) << QRect(800, 60, 20, 15);
+}
+
+void TestPuntero::arrastre() {
+    QFETCH(bool, resize);
+    QFETCH(QPoint, desde);
+    QFETCH(QPoint, delta);
+    QFETCH(QRect, geometria);
+    Entorno e(resize ? R"({"v1": {"resize": true}})" : "{}");
+    arrastrar(e.v1(), desde, delta);
+    QCOMPARE(e.v1()->win->geometry(), geometria);
+    QCOMPARE(e.v1()->canvas->size(), geometria.size());
+    QCOMPARE(e.v1()->win->windowHandle()->maximumSize(), geometria.size());
+    QVERIFY(!e.v1()->dragging);
+    QCOMPARE(e.v2()->win->geometry(), QRect(1000, 60, 150, 40));
+    QCOMPARE(DatosVentana(e.programa->config["v1"], VENTANA_1_INICIAL).geometria(), geometria);
+    QCOMPARE(cargar_config(e.ruta), e.programa->config);
+}
+
+void TestPuntero::solo_cuenta_el_movimiento_total() {
+    Entorno e(R"({"v1": {"resize": true}})");
+    // Out past the minimum and back: the result is that of the total movement.
+    const QPoint inicio = QPoint(800, 60) + QPoint(3, 20);
+    raton(e.v1(), QEvent::MouseButtonPress, inicio, Qt::LeftButton, Qt::LeftButton);
+    for (const int dx : {50, 200, 300, 120, 40})
+        raton(e.v1(), QEvent::MouseMove, inicio + QPoint(dx, 0), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(e.v1()->win->geometry(), QRect(840, 60, 110, 40));
+    // The region stays that of the press, wherever the pointer goes.
+    raton(e.v1(), QEvent::MouseMove, inicio + QPoint(60, 500), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(e.v1()->win->geometry(), QRect(860, 60, 90, 40));
+    raton(e.v1(), QEvent::MouseButtonRelease, inicio + QPoint(60, 500), Qt::LeftButton,
+          Qt::NoButton);
+    QCOMPARE(e.v1()->region, "w");
+}
+
+void TestPuntero::clic_sin_movimiento_guarda() {
+    Entorno e(R"({"v2": {"x": 5}, "idioma": "es"})");
+    QTest::mouseClick(e.v2()->canvas, Qt::LeftButton, {}, {75, 20});
+    QCOMPARE(e.archivo(), e.programa->config.escribir());
+    QVERIFY(e.archivo().startsWith(R"({"v2": {"x": 5, "w": 150, "h": 40, "y": 60, )"));
+}
+
+void TestPuntero::movimiento_sin_pulsacion_no_hace_nada() {
+    Entorno e;
+    raton(e.v1(), QEvent::MouseMove, {900, 100}, Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(e.v1()->win->geometry(), QRect(800, 60, 150, 40));
+    QVERIFY(!e.hay_archivo());
+}
+
+void TestPuntero::toggle_resize_guarda_y_pone_fleur() {
+    Entorno e;
+    e.v1()->resize_mode = true;
+    e.v1()->toggle_resize();
+    QVERIFY(e.archivo().contains(R"("x": 800, "y": 60, "logo": null, "resize": true})"));
+    mover(e.v1(), {148, 20});
+    QCOMPARE(e.v1()->canvas->cursor().shape(), Qt::SizeHorCursor);
+    e.v1()->resize_mode = false;
+    e.v1()->toggle_resize();
+    QCOMPARE(e.v1()->canvas->cursor().shape(), Qt::SizeAllCursor);
+    QVERIFY(e.archivo().contains(R"("x": 800, "y": 60, "logo": null, "resize": false})"));
+}
+
+void TestPuntero::geometria_restaurada_al_reiniciar() {
+    QByteArray guardado;
+    {
+        Entorno e(R"({"v2": {"resize": true}})");
+        arrastrar(e.v1(), {75, 20}, {-3000, 10});
+        arrastrar(e.v2(), {147, 37}, {33, 11});
+        guardado = e.archivo();
+    }
+    Entorno e(guardado);
+    QCOMPARE(e.v1()->win->geometry(), QRect(-2200, 70, 150, 40));
+    QCOMPARE(e.v2()->win->geometry(), QRect(1000, 60, 183, 51));
+    QVERIFY(e.v2()->resize_mode);
+}
+
+QTEST_MAIN(TestPuntero)
+#include "test_puntero.moc"
