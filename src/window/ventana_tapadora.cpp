@@ -137,6 +137,35 @@ void VentanaTapadora::salir_del_programa() {
     terminar(root);
 }
 
+void VentanaTapadora::raton(QMouseEvent* event) {
+    const bool izquierdo = event->button() == Qt::LeftButton;
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        if (event->buttons() & Qt::LeftButton)
+            arrastrar(event);
+        else
+            on_motion(event);
+        break;
+    case QEvent::MouseButtonPress:
+        if (izquierdo)
+            iniciar_arrastre(event);
+        else if (event->button() == Qt::RightButton)
+            mostrar_menu(event);
+        break;
+    case QEvent::MouseButtonRelease:
+        if (izquierdo)
+            finalizar_arrastre(event);
+        break;
+    case QEvent::MouseButtonDblClick:
+        // Qt delivers the second press of a double-click as this event, not as a press.
+        if (izquierdo)
+            cerrar_ventana();
+        break;
+    default:
+        break;
+    }
+}
+
 bool VentanaTapadora::eventFilter(QObject* objeto, QEvent* evento) {
     if (objeto == win) {
         if (evento->type() == QEvent::Resize)
@@ -146,31 +175,15 @@ bool VentanaTapadora::eventFilter(QObject* objeto, QEvent* evento) {
     if (objeto != canvas)
         return false;
 
-    auto* raton = static_cast<QMouseEvent*>(evento);
     switch (evento->type()) {
     case QEvent::Resize:
         on_configure();
         return false;
     case QEvent::MouseMove:
-        if (raton->buttons() & Qt::LeftButton)
-            arrastrar(raton);
-        else
-            on_motion(raton);
-        return true;
     case QEvent::MouseButtonPress:
-        if (raton->button() == Qt::LeftButton)
-            iniciar_arrastre(raton);
-        else if (raton->button() == Qt::RightButton)
-            mostrar_menu(raton);
-        return true;
     case QEvent::MouseButtonRelease:
-        if (raton->button() == Qt::LeftButton)
-            finalizar_arrastre(raton);
-        return true;
     case QEvent::MouseButtonDblClick:
-        // Qt delivers the second press of a double-click as this event, not as a press.
-        if (raton->button() == Qt::LeftButton)
-            cerrar_ventana();
+        raton(static_cast<QMouseEvent*>(evento));
         return true;
     default:
         return false;

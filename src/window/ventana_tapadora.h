@@ -101,6 +101,8 @@ private:
 
     // Size and position in one call, the size also fixed for the window manager.
     void poner_geometria(const QRect& r);
+    // Hands a pointer event of the surface to its handler.
+    void raton(QMouseEvent* event);
     void cerrar();
 
     bool abierta_ = true;
