@@ -1,10 +1,12 @@
 #include "app/programa.h"
+#include "platform/ventana_nativa.h"
 
 #include <QApplication>
 
 int main(int, char** argv) {
     // The program takes no command-line arguments: Qt sees only its name.
     int argc = 1;
+    elegir_plataforma_qt();
     QApplication app(argc, argv);
     if (!componente_imagen_disponible()) {
         avisar_componente_faltante();

@@ -17,3 +17,6 @@ bool poner_encima_nativa(std::uintptr_t handle);
 // The command that installs Qt's image-format plugins for this platform, shown when they are
 // missing at start-up.
 const char* comando_instalar_imagenes();
+
+// Chooses Qt's platform before the application starts, unless the user chose one.
+void elegir_plataforma_qt();

@@ -38,3 +38,5 @@ const char* comando_instalar_imagenes() {
     // Copies Qt's plugins, the image formats among them, beside the executable.
     return "windeployqt cubretempo.exe";
 }
+
+void elegir_plataforma_qt() {}
