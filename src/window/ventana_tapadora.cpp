@@ -170,6 +170,11 @@ bool VentanaTapadora::eventFilter(QObject* objeto, QEvent* evento) {
     if (objeto == win) {
         if (evento->type() == QEvent::Resize)
             canvas->setGeometry(win->rect());
+        // A close request from the window system closes the cover as a double-click does.
+        if (evento->type() == QEvent::Close) {
+            cerrar_ventana();
+            return true;
+        }
         return false;
     }
     if (objeto != canvas)

@@ -22,6 +22,7 @@ private slots:
     void nada_se_escribe_al_arrancar();
     void doble_clic_cierra_una_y_la_ultima_termina();
     void salir_termina_sin_escribir();
+    void cierre_pedido_por_el_sistema();
 };
 
 void TestPrograma::geometria_y_color_data() {
@@ -192,6 +193,17 @@ void TestPrograma::salir_termina_sin_escribir() {
     QVERIFY(termina_el_bucle());
     QVERIFY(VENTANAS_ACTIVAS.isEmpty());
     QCOMPARE(e.archivo(), guardado);
+}
+
+void TestPrograma::cierre_pedido_por_el_sistema() {
+    Entorno e;
+    VentanaTapadora* v2 = e.v2();
+    e.v1()->win->close();
+    QVERIFY(!e.v1()->abierta());
+    QCOMPARE(VENTANAS_ACTIVAS, QList<VentanaTapadora*>{v2});
+    QTimer::singleShot(0, v2, [v2] { v2->win->close(); });
+    QVERIFY(termina_el_bucle());
+    QVERIFY(!e.hay_archivo());
 }
 
 QTEST_MAIN(TestPrograma)
