@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Start-up without a settings file: both covers at their default place and size, on top of other
+# windows, undecorated, black with the white banner, and nothing written. A terminal started
+# before keeps the keyboard through start-up, a click, a drag and a double-click on the covers;
+# closing both with double-clicks ends the program with status 0.
+# Usage: arranque.sh <cubretempo executable>
+source "$(dirname "$0")/comun.sh"
+
+iniciar_pantalla
+preparar_programa
+# Under the covers' place, so that staying on top shows on screen.
+iniciar_testigo 80x24+700+20
+arrancar
+esperar_tapas
+esperar_geometria "$V1" "800 60 150 40"
+esperar_geometria "$V2" "1000 60 150 40"
+
+raiz=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+for id in "$V1" "$V2"; do
+    xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE ||
+        falla "la tapa $id no esta siempre encima: $(xprop -id "$id" _NET_WM_STATE)"
+    extensiones=$(xprop -id "$id" _NET_FRAME_EXTENTS)
+    case $extensiones in
+    *"= 0, 0, 0, 0" | *"not found"*) ;;
+    *) falla "la tapa $id tiene marco: $extensiones" ;;
+    esac
+    # openbox reparents even undecorated windows; such a frame must be the client's own size.
+    padre=$(xwininfo -tree -id "$id" | awk '/Parent window id:/ { print $4 }')
+    if [ "$padre" != "$raiz" ]; then
+        [ "$(geometria "$padre")" = "$(geometria "$id")" ] ||
+            falla "el marco de la tapa $id ($(geometria "$padre")) no es la tapa ($(geometria "$id"))"
+    fi
+done
+
+# Raising the terminal over them leaves the covers on top.
+xdotool windowraise "$TESTIGO"
+esperar 5 "tapa 1 negra con el cartel blanco" pintada_de "$V1" negro blanco
+esperar 5 "tapa 2 negra con el cartel blanco" pintada_de "$V2" negro blanco
+[ ! -e "$CONFIG" ] || falla "se escribio el archivo de ajustes al arrancar"
+comprobar_foco "al arrancar"
+
+# A click without movement saves: the defaults, exactly as the program writes them.
+clic 1075 80
+esperar 5 "el archivo de ajustes tras un clic" test -f "$CONFIG"
+[ "$(cat "$CONFIG")" = "$CONFIG_INICIAL" ] || falla "el archivo tras un clic no es el inicial"
+comprobar_foco "tras un clic"
+
+arrastrar 875 80 30 20
+esperar_geometria "$V1" "830 80 150 40"
+esperar_json v1 '{"w": 150, "h": 40, "x": 830, "y": 80, "logo": null, "resize": false}'
+comprobar_foco "tras arrastrar una tapa"
+
+doble_clic 905 100
+esperar 5 "que se cierre la tapa 1" cuantas tapas 1
+[ "$(ventanas tapas)" = "$V2" ] || falla "el doble clic en la tapa 1 cerro otra ventana"
+sigue_vivo "al cerrar solo la tapa 1"
+comprobar_foco "tras un doble clic"
+
+doble_clic 1075 80
+esperar_fin 10
+[ "$ESTADO" -eq 0 ] || falla "estado de salida $ESTADO al cerrar la ultima tapa"
+comprobar_foco "al terminar"
+teclear_en_testigo hola

@@ -1,0 +1,409 @@
+# Shared by the end-to-end tests. A test sources this file with the built executable as its only
+# argument and gets a private X display with openbox, a scratch folder that goes at the end, the
+# program copied into its own folder there, and helpers that act and look as a person would:
+# xdotool for the pointer and the keys, screenshots for the colours, the settings file.
+# shellcheck shell=bash
+set -euo pipefail
+
+if [ $# -ne 1 ] || [ ! -x "$1" ]; then
+    echo "uso: $0 <ejecutable de cubretempo>" >&2
+    exit 2
+fi
+EJECUTABLE=$(readlink -f "$1")
+E2E=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The system Python: it has Pillow, a pyenv one on PATH may not.
+PY=/usr/bin/python3
+# A test gives up by itself before CTest's timeout, so that the cleanup still runs.
+LIMITE=${CUBRETEMPO_E2E_LIMITE:-90}
+
+requiere() {
+    command -v "$1" >/dev/null 2>&1 || {
+        echo "ERROR: falta $1 (paquete Debian: $2)" >&2
+        exit 1
+    }
+}
+requiere Xvfb xvfb
+requiere openbox openbox
+requiere xdotool xdotool
+requiere xwininfo x11-utils
+requiere xprop x11-utils
+requiere xterm xterm
+requiere import imagemagick
+requiere display imagemagick
+"$PY" -c 'import PIL' 2>/dev/null || {
+    echo "ERROR: falta Pillow para $PY (paquete Debian: python3-pil)" >&2
+    exit 1
+}
+
+TRABAJO=$(mktemp -d "${TMPDIR:-/tmp}/cubretempo_e2e.XXXXXX")
+CARPETA=$TRABAJO/programa
+CONFIG=$CARPETA/cubretempo_config.json
+CAPTURA=$TRABAJO/captura.png
+PID_XVFB=
+PID_OPENBOX=
+PID_TESTIGO=
+PID_PROGRAMA=
+PID_VIGIA=
+ESTADO=
+TESTIGO=
+V1=
+V2=
+
+# Nothing from the user's session reaches the program, Qt's file dialog or openbox.
+mkdir -p "$TRABAJO/home" "$TRABAJO/runtime" "$CARPETA"
+chmod 700 "$TRABAJO/runtime"
+export HOME=$TRABAJO/home XDG_RUNTIME_DIR=$TRABAJO/runtime
+export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset QT_PLUGIN_PATH QT_QPA_PLATFORM_PLUGIN_PATH QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE \
+    QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING \
+    XDG_CURRENT_DESKTOP DESKTOP_SESSION SESSION_MANAGER
+
+terminar_proceso() {
+    local pid=$1 i
+    [ -n "$pid" ] || return 0
+    kill "$pid" 2>/dev/null || true
+    for ((i = 0; i < 30; i++)); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+limpiar() {
+    terminar_proceso "$PID_VIGIA"
+    terminar_proceso "$PID_PROGRAMA"
+    terminar_proceso "$PID_TESTIGO"
+    terminar_proceso "$PID_OPENBOX"
+    terminar_proceso "$PID_XVFB"
+    rm -rf "$TRABAJO"
+}
+trap limpiar EXIT
+trap 'exit 130' INT TERM
+
+diagnostico() {
+    echo "--- salida del programa:" >&2
+    cat "$TRABAJO/programa.log" >&2 2>/dev/null || true
+    echo "--- archivo de ajustes:" >&2
+    if [ -f "$CONFIG" ]; then cat "$CONFIG" >&2; echo >&2; else echo "(no existe)" >&2; fi
+    if [ -n "${DISPLAY:-}" ]; then
+        echo "--- ventanas visibles del programa:" >&2
+        local id
+        for id in $(xdotool search --onlyvisible --class '^cubretempo$' 2>/dev/null); do
+            echo "$id $(geometria "$id") '$(xdotool getwindowname "$id" 2>/dev/null)'" >&2
+        done
+        echo "--- foco: $(xdotool getwindowfocus 2>/dev/null || true)" >&2
+        if [ -n "${CUBRETEMPO_E2E_CAPTURAS:-}" ]; then
+            mkdir -p "$CUBRETEMPO_E2E_CAPTURAS"
+            import -window root "$CUBRETEMPO_E2E_CAPTURAS/$(basename "$0" .sh).png" 2>/dev/null || true
+        fi
+    fi
+}
+
+falla() {
+    echo "FALLO ($(basename "$0")): $*" >&2
+    diagnostico
+    exit 1
+}
+
+# esperar <seconds> <what is awaited> <command...>: runs the command every 0.1 s until it succeeds.
+esperar() {
+    local limite=$1 que=$2
+    shift 2
+    local fin=$((SECONDS + limite))
+    until "$@"; do
+        [ "$SECONDS" -lt "$fin" ] || falla "no se cumplio a tiempo: $que"
+        sleep 0.1
+    done
+}
+
+# --- display and window manager
+
+pantalla_lista() {
+    grep -q '^[0-9][0-9]*$' "$TRABAJO/pantalla" 2>/dev/null ||
+        { kill -0 "$PID_XVFB" 2>/dev/null || falla "Xvfb no arranco: $(cat "$TRABAJO/xvfb.log")"; false; }
+}
+
+gestor_listo() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
+fondo_puesto() {
+    captura && "$PY" "$E2E/herramientas.py" es "$CAPTURA" 3 3 fondo 2>/dev/null
+}
+
+# Starts Xvfb on a free display, openbox on it, and gives the root window a colour of its own.
+iniciar_pantalla() {
+    : >"$TRABAJO/pantalla"
+    # -displayfd picks a free display itself, so parallel tests never collide on a number.
+    Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$TRABAJO/pantalla" \
+        2>"$TRABAJO/xvfb.log" &
+    PID_XVFB=$!
+    esperar 10 "Xvfb" pantalla_lista
+    export DISPLAY=:$(cat "$TRABAJO/pantalla")
+
+    # Past the limit, killing the X server ends whatever xdotool or the program is waiting for.
+    (
+        trap 'kill "$s" 2>/dev/null; exit 0' TERM
+        sleep "$LIMITE" &
+        s=$!
+        wait "$s"
+        echo "FALLO ($(basename "$0")): mas de $LIMITE s" >&2
+        kill -TERM $$ 2>/dev/null
+        kill "$PID_XVFB" 2>/dev/null
+    ) &
+    PID_VIGIA=$!
+
+    openbox --sm-disable >"$TRABAJO/openbox.log" 2>&1 &
+    PID_OPENBOX=$!
+    esperar 10 "openbox" gestor_listo
+
+    "$PY" "$E2E/herramientas.py" png "$TRABAJO/fondo.png" 16 16 64 128 64
+    # ImageMagick's display sets the root background and leaves; its status says nothing useful.
+    display -window root "$TRABAJO/fondo.png" 2>/dev/null || true
+    esperar 5 "el fondo de la pantalla" fondo_puesto
+}
+
+# --- the program
+
+# Copies the executable into its own folder, where its settings file goes.
+preparar_programa() {
+    cp "$EJECUTABLE" "$CARPETA/cubretempo"
+}
+
+# Starts the program from the scratch folder, not from its own, so that the settings are found
+# beside the executable whatever the working directory.
+arrancar() {
+    (cd "$TRABAJO" && QT_QPA_PLATFORM=xcb exec "$CARPETA/cubretempo") >>"$TRABAJO/programa.log" 2>&1 &
+    PID_PROGRAMA=$!
+}
+
+programa_terminado() {
+    ! kill -0 "$PID_PROGRAMA" 2>/dev/null ||
+        [ "$(cut -d' ' -f3 "/proc/$PID_PROGRAMA/stat" 2>/dev/null)" = Z ]
+}
+
+# esperar_fin <seconds>: waits for the program to end and puts its exit status in ESTADO.
+esperar_fin() {
+    esperar "$1" "el fin del programa" programa_terminado
+    ESTADO=0
+    wait "$PID_PROGRAMA" || ESTADO=$?
+    PID_PROGRAMA=
+}
+
+sigue_vivo() {
+    kill -0 "$PID_PROGRAMA" 2>/dev/null && ! programa_terminado || falla "el programa termino: $*"
+}
+
+# --- windows
+
+geometria() {
+    xwininfo -id "$1" 2>/dev/null | awk '
+        /Absolute upper-left X:/ { x = $4 }
+        /Absolute upper-left Y:/ { y = $4 }
+        /Width:/ { w = $2 }
+        /Height:/ { h = $2 }
+        END { print x, y, w, h }'
+}
+
+geometria_es() {
+    [ "$(geometria "$1")" = "$2" ]
+}
+
+# esperar_geometria <id> "x y w h"
+esperar_geometria() {
+    esperar 5 "ventana $1 en '$2' (esta en '$(geometria "$1")')" geometria_es "$1" "$2"
+}
+
+# The program's visible windows of one kind, in creation order: "tapas" are the covers (managed
+# by the window manager, with no title of their own: Qt names them after the program), "menus"
+# the pop-up menus (override-redirect).
+ventanas() {
+    local clase=$1 id info
+    for id in $(xdotool search --onlyvisible --class '^cubretempo$' 2>/dev/null | sort -n); do
+        info=$(xwininfo -id "$id" 2>/dev/null) || continue
+        case $clase in
+        tapas)
+            grep -q 'Override Redirect State: no' <<<"$info" &&
+                [[ "$(xdotool getwindowname "$id" 2>/dev/null)" =~ ^(cubretempo)?$ ]] && echo "$id"
+            ;;
+        menus)
+            grep -q 'Override Redirect State: yes' <<<"$info" && echo "$id"
+            ;;
+        esac
+    done
+    return 0
+}
+
+cuantas() {
+    [ "$(ventanas "$1" | wc -l)" -eq "$2" ]
+}
+
+# Waits for both covers and puts their ids in V1 and V2 (window 1 is created first).
+esperar_tapas() {
+    esperar 10 "las dos tapas" cuantas tapas 2
+    local ids
+    mapfile -t ids < <(ventanas tapas)
+    V1=${ids[0]}
+    V2=${ids[1]}
+}
+
+# Waits for a window with exactly this title and puts its id in VENTANA.
+esperar_titulo() {
+    esperar 10 "una ventana '$1'" hay_titulo "$1"
+}
+hay_titulo() {
+    VENTANA=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+    [ -n "$VENTANA" ]
+}
+
+# --- the screen
+
+captura() {
+    import -window root "$CAPTURA" 2>/dev/null
+}
+
+# pixel_es <x> <y> <class>, on the last screenshot
+pixel_es() {
+    "$PY" "$E2E/herramientas.py" es "$CAPTURA" "$1" "$2" "$3"
+}
+
+# cuenta <x> <y> <w> <h> <class>, on the last screenshot
+cuenta() {
+    "$PY" "$E2E/herramientas.py" cuenta "$CAPTURA" "$@"
+}
+
+# recorte <x> <y> <w> <h> <file>, of the last screenshot
+recorte() {
+    "$PY" "$E2E/herramientas.py" recorte "$CAPTURA" "$@"
+}
+
+distintos() {
+    "$PY" "$E2E/herramientas.py" distintos "$1" "$2"
+}
+
+# Screenshot predicates for esperar. pintada_de <id> <colour> <text colour>: the cover is painted
+# all over in its colour (its corners, nothing of the background showing through) and has at least
+# some text-coloured pixels in its middle.
+pintada_de() {
+    local x y w h
+    read -r x y w h <<<"$(geometria "$1")"
+    captura || return 1
+    pixel_es $((x + 2)) $((y + 2)) "$2" && pixel_es $((x + w - 3)) $((y + h - 3)) "$2" &&
+        [ "$(cuenta "$x" "$y" "$w" "$h" fondo)" -eq 0 ] &&
+        [ "$(cuenta $((x + 10)) $((y + 5)) $((w - 20)) $((h - 10)) "$3")" -ge 10 ]
+}
+
+# --- pointer and keys
+
+clic() {
+    xdotool mousemove "$1" "$2"
+    sleep 0.1
+    xdotool click "${3:-1}"
+}
+
+doble_clic() {
+    xdotool mousemove "$1" "$2"
+    sleep 0.1
+    xdotool click --repeat 2 --delay 80 1
+}
+
+# arrastrar <x> <y> <dx> <dy>: a left drag in small steps; Qt needs motion between press and
+# release, as a hand gives it.
+arrastrar() {
+    local x=$1 y=$2 dx=$3 dy=$4 pasos=10 i
+    xdotool mousemove "$x" "$y"
+    sleep 0.1
+    xdotool mousedown 1
+    sleep 0.05
+    for ((i = 1; i <= pasos; i++)); do
+        xdotool mousemove $((x + dx * i / pasos)) $((y + dy * i / pasos))
+        sleep 0.03
+    done
+    sleep 0.1
+    xdotool mouseup 1
+}
+
+teclas() {
+    local k
+    for k; do
+        xdotool key "$k"
+        sleep 0.1
+    done
+}
+
+# abrir_menu <x> <y>: right-click there and wait for the menu.
+abrir_menu() {
+    clic "$1" "$2" 3
+    esperar 5 "el menu" cuantas menus 1
+}
+
+# submenu <keys...>: the keys that select a submenu's entry in the open menu, then Right to open
+# it; waits for the submenu.
+submenu() {
+    teclas "$@" Right
+    esperar 5 "el submenu" cuantas menus 2
+}
+
+menu_cerrado() {
+    esperar 5 "que se cierre el menu" cuantas menus 0
+}
+
+# --- another program that holds the keyboard focus
+
+foco_en_testigo() {
+    local activa
+    activa=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | awk '{print $NF}')
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$TESTIGO" ] &&
+        [[ $activa =~ ^0x[0-9a-fA-F]+$ ]] && [ "$((activa))" = "$TESTIGO" ]
+}
+
+# iniciar_testigo <geometry>: an xterm where whatever is typed lands in a file, started before the
+# program, the way the DJ program underneath would be.
+iniciar_testigo() {
+    local titulo=testigo_$$
+    xterm -T "$titulo" -geometry "$1" -e sh -c 'exec cat >"$1"' sh "$TRABAJO/tecleado" \
+        >"$TRABAJO/xterm.log" 2>&1 &
+    PID_TESTIGO=$!
+    esperar_titulo "$titulo"
+    TESTIGO=$VENTANA
+    esperar 10 "el foco en el terminal" foco_en_testigo
+}
+
+comprobar_foco() {
+    foco_en_testigo ||
+        falla "el terminal perdio el foco $1 (foco en $(xdotool getwindowfocus 2>/dev/null))"
+}
+
+# The last proof: typing reaches the terminal.
+tecleado_llega() {
+    grep -qx "$1" "$TRABAJO/tecleado" 2>/dev/null
+}
+teclear_en_testigo() {
+    xdotool type --delay 30 "$1"
+    xdotool key Return
+    esperar 5 "'$1' tecleado en el terminal" tecleado_llega "$1"
+}
+
+# --- settings file
+
+# json_es <path> <JSON value>: the settings file holds that value there.
+json_es() {
+    "$PY" "$E2E/herramientas.py" json_es "$CONFIG" "$1" "$2" 2>/dev/null
+}
+
+esperar_json() {
+    esperar 5 "$1 = $2 en el archivo de ajustes" json_es "$1" "$2"
+}
+
+poner_json() {
+    "$PY" "$E2E/herramientas.py" poner "$CONFIG" "$1" "$2"
+}
+
+escribir_config() {
+    printf '%s' "$1" >"$CONFIG"
+}
+
+# The file that the program writes from the defaults.
+CONFIG_INICIAL='{"v1": {"w": 150, "h": 40, "x": 800, "y": 60, "logo": null, "resize": false}, "v2": {"w": 150, "h": 40, "x": 1000, "y": 60, "logo": null, "resize": false}, "idioma": "es", "color": "black"}'

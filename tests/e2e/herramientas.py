@@ -1,0 +1,117 @@
+"""Small helpers for the end-to-end tests: reading the settings file and looking at screenshots.
+
+Usage (run with /usr/bin/python3, which has Pillow):
+  herramientas.py json_es ARCHIVO RUTA VALOR    exit 0 if the value at RUTA ("v1.x") is VALOR (JSON)
+  herramientas.py poner ARCHIVO RUTA VALOR      sets the value at RUTA to VALOR (JSON) and rewrites
+  herramientas.py png ARCHIVO ANCHO ALTO R G B  writes a PNG of one colour
+  herramientas.py es CAPTURA X Y CLASE          exit 0 if the pixel is of CLASE (negro, blanco, ...)
+  herramientas.py cuenta CAPTURA X Y W H CLASE  prints how many pixels of the rectangle are of CLASE
+  herramientas.py recorte CAPTURA X Y W H SALIDA
+  herramientas.py distintos A B                 prints how many pixels differ (-1: other size)
+"""
+
+import json
+import sys
+
+from PIL import Image
+
+# The root window's background, set by comun.sh, so that a cover that is not painted shows.
+FONDO = (64, 128, 64)
+
+CLASES = {
+    "negro": lambda r, g, b: max(r, g, b) <= 30,
+    "blanco": lambda r, g, b: min(r, g, b) >= 225,
+    "claro": lambda r, g, b: min(r, g, b) >= 128,
+    "oscuro": lambda r, g, b: max(r, g, b) < 128,
+    "rojo": lambda r, g, b: r >= 200 and g <= 40 and b <= 40,
+    "fondo": lambda r, g, b: all(abs(c - f) <= 12 for c, f in zip((r, g, b), FONDO)),
+}
+
+
+def buscar(datos, ruta):
+    for parte in ruta.split("."):
+        datos = datos[parte]
+    return datos
+
+
+def leer_json(archivo):
+    with open(archivo, encoding="ascii") as f:
+        return json.load(f)
+
+
+def json_es(archivo, ruta, valor):
+    try:
+        actual = buscar(leer_json(archivo), ruta)
+    except (OSError, ValueError, KeyError, TypeError) as e:
+        print(f"{ruta}: {e!r}", file=sys.stderr)
+        return 1
+    if actual != json.loads(valor):
+        print(f"{ruta} = {json.dumps(actual)}, se esperaba {valor}", file=sys.stderr)
+        return 1
+    return 0
+
+
+def poner(archivo, ruta, valor):
+    datos = leer_json(archivo)
+    *camino, ultima = ruta.split(".")
+    destino = buscar(datos, ".".join(camino)) if camino else datos
+    destino[ultima] = json.loads(valor)
+    with open(archivo, "w", encoding="ascii") as f:
+        json.dump(datos, f)
+    return 0
+
+
+def imagen(captura):
+    return Image.open(captura).convert("RGB")
+
+
+def es(captura, x, y, clase):
+    rgb = imagen(captura).getpixel((int(x), int(y)))
+    if CLASES[clase](*rgb):
+        return 0
+    print(f"pixel ({x}, {y}) = {rgb}, no es {clase}", file=sys.stderr)
+    return 1
+
+
+def cuenta(captura, x, y, w, h, clase):
+    x, y, w, h = map(int, (x, y, w, h))
+    datos = imagen(captura).crop((x, y, x + w, y + h)).getdata()
+    print(sum(1 for rgb in datos if CLASES[clase](*rgb)))
+    return 0
+
+
+def recorte(captura, x, y, w, h, salida):
+    x, y, w, h = map(int, (x, y, w, h))
+    imagen(captura).crop((x, y, x + w, y + h)).save(salida)
+    return 0
+
+
+def distintos(a, b):
+    ia, ib = imagen(a), imagen(b)
+    if ia.size != ib.size:
+        print(-1)
+    else:
+        print(sum(1 for pa, pb in zip(ia.getdata(), ib.getdata()) if pa != pb))
+    return 0
+
+
+def png(archivo, w, h, r, g, b):
+    Image.new("RGB", (int(w), int(h)), (int(r), int(g), int(b))).save(archivo)
+    return 0
+
+
+ORDENES = {
+    "json_es": json_es,
+    "poner": poner,
+    "png": png,
+    "es": es,
+    "cuenta": cuenta,
+    "recorte": recorte,
+    "distintos": distintos,
+}
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2 or sys.argv[1] not in ORDENES:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    sys.exit(ORDENES[sys.argv[1]](*sys.argv[2:]))
