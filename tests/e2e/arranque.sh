@@ -4,6 +4,7 @@
 # before keeps the keyboard through start-up, a click, a drag and a double-click on the covers;
 # closing both with double-clicks ends the program with status 0.
 # Usage: arranque.sh <cubretempo executable>
+# shellcheck source=comun.sh
 source "$(dirname "$0")/comun.sh"
 
 iniciar_pantalla

@@ -2,7 +2,7 @@
 # argument and gets a private X display with openbox, a scratch folder that goes at the end, the
 # program copied into its own folder there, and helpers that act and look as a person would:
 # xdotool for the pointer and the keys, screenshots for the colours, the settings file.
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034  # the variables set here are read by the tests
 set -euo pipefail
 
 if [ $# -ne 1 ] || [ ! -x "$1" ]; then
@@ -141,7 +141,8 @@ iniciar_pantalla() {
         2>"$TRABAJO/xvfb.log" &
     PID_XVFB=$!
     esperar 10 "Xvfb" pantalla_lista
-    export DISPLAY=:$(cat "$TRABAJO/pantalla")
+    DISPLAY=:$(cat "$TRABAJO/pantalla")
+    export DISPLAY
 
     # Past the limit, killing the X server ends whatever xdotool or the program is waiting for.
     (
@@ -193,7 +194,9 @@ esperar_fin() {
 }
 
 sigue_vivo() {
-    kill -0 "$PID_PROGRAMA" 2>/dev/null && ! programa_terminado || falla "el programa termino: $*"
+    if programa_terminado; then
+        falla "el programa termino: $*"
+    fi
 }
 
 # --- windows
@@ -352,6 +355,10 @@ menu_cerrado() {
 
 # --- another program that holds the keyboard focus
 
+foco_es() {
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
+}
+
 foco_en_testigo() {
     local activa
     activa=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | awk '{print $NF}')
@@ -363,6 +370,7 @@ foco_en_testigo() {
 # program, the way the DJ program underneath would be.
 iniciar_testigo() {
     local titulo=testigo_$$
+    # shellcheck disable=SC2016  # expanded by the inner sh
     xterm -T "$titulo" -geometry "$1" -e sh -c 'exec cat >"$1"' sh "$TRABAJO/tecleado" \
         >"$TRABAJO/xterm.log" 2>&1 &
     PID_TESTIGO=$!
