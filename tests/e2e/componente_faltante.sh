@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Without Qt's image-format plugins (a qt.conf beside the executable points Qt at a plugin folder
+# that has only the platform plugins), the program shows the bilingual missing-component box and
+# no cover, and once the box is dismissed it ends with status 1, with no settings file written or
+# an existing one left untouched.
+# Usage: componente_faltante.sh <cubretempo executable>
+# shellcheck source=comun.sh
+source "$(dirname "$0")/comun.sh"
+
+plugins=$(qtpaths6 --plugin-dir 2>/dev/null || true)
+[ -d "$plugins/platforms" ] || plugins=/usr/lib/x86_64-linux-gnu/qt6/plugins
+[ -d "$plugins/platforms" ] || falla "no se encuentran los plugins de plataforma de Qt"
+
+iniciar_pantalla
+preparar_programa
+mkdir "$CARPETA/plugins"
+ln -s "$plugins/platforms" "$CARPETA/plugins/platforms"
+printf '[Paths]\nPlugins=plugins\n' >"$CARPETA/qt.conf"
+
+arrancar
+esperar_titulo "Falta un componente / Missing component"
+aviso=$VENTANA
+cuantas tapas 0 || falla "hay tapas a la vista sin el componente de imagen"
+esperar 5 "el foco en el aviso" foco_es "$aviso"
+sigue_vivo "con el aviso abierto"
+teclas Return
+esperar_fin 10
+[ "$ESTADO" -eq 1 ] || falla "estado de salida $ESTADO sin el componente de imagen"
+[ ! -e "$CONFIG" ] || falla "se escribio el archivo de ajustes sin el componente de imagen"
+
+# An existing file, even a broken one, is left exactly as it was.
+printf '{"idioma": "en", roto' >"$CONFIG"
+touch -d '2001-02-03 04:05:06' "$CONFIG"
+antes=$(stat -c '%Y %s' "$CONFIG")
+arrancar
+esperar_titulo "Falta un componente / Missing component"
+esperar 5 "el foco en el aviso" foco_es "$VENTANA"
+teclas Return
+esperar_fin 10
+[ "$ESTADO" -eq 1 ] || falla "estado de salida $ESTADO sin el componente de imagen"
+[ "$(stat -c '%Y %s' "$CONFIG")" = "$antes" ] && [ "$(cat "$CONFIG")" = '{"idioma": "en", roto' ] ||
+    falla "se toco el archivo de ajustes sin el componente de imagen"
