@@ -1,0 +1,116 @@
+// resample_bench [--simd=portable|sse41|avx2|avx512] [--hilos=N] INPUT OUTPUT.png WIDTH HEIGHT
+// [RUNS] Times redimensionar_lanczos on an image already loaded and converted, as Pillow's resize
+// is timed on an image already decoded.
+#include "image/carga_imagen.h"
+#include "image/lanczos.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+int uso() {
+    std::fprintf(stderr, "usage: resample_bench [--simd=portable|sse41|avx2|avx512] [--hilos=N] "
+                         "INPUT OUTPUT.png WIDTH HEIGHT [RUNS]\n");
+    return 2;
+}
+
+const char* nombre_nivel(NivelSimd nivel) {
+    switch (nivel) {
+    case NivelSimd::avx512:
+        return "avx512";
+    case NivelSimd::avx2:
+        return "avx2";
+    case NivelSimd::sse41:
+        return "sse41";
+    default:
+        return "portable";
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The application object gives QImageReader its plugin paths.
+    QCoreApplication app(argc, argv);
+    QStringList argumentos = app.arguments().mid(1);
+    NivelSimd nivel = nivel_simd_del_procesador();
+    int hilos = 0;
+    while (!argumentos.isEmpty() && argumentos.first().startsWith(QLatin1String("--"))) {
+        const QString opcion = argumentos.takeFirst();
+        bool bien = true;
+        if (opcion.startsWith(QLatin1String("--simd="))) {
+            const QString valor = opcion.mid(7);
+            if (valor == QLatin1String("portable")) {
+                nivel = NivelSimd::portable;
+            } else if (valor == QLatin1String("sse41")) {
+                nivel = NivelSimd::sse41;
+            } else if (valor == QLatin1String("avx2")) {
+                nivel = NivelSimd::avx2;
+            } else if (valor == QLatin1String("avx512")) {
+                nivel = NivelSimd::avx512;
+            } else {
+                bien = false;
+            }
+        } else if (opcion.startsWith(QLatin1String("--hilos="))) {
+            hilos = opcion.mid(8).toInt(&bien);
+            bien = bien && hilos >= 0;
+        } else {
+            bien = false;
+        }
+        if (!bien) {
+            return uso();
+        }
+    }
+    if (argumentos.size() < 4 || argumentos.size() > 5) {
+        return uso();
+    }
+    bool ancho_bien = false, alto_bien = false, corridas_bien = true;
+    const int ancho = argumentos[2].toInt(&ancho_bien);
+    const int alto = argumentos[3].toInt(&alto_bien);
+    const int corridas = argumentos.size() == 5 ? argumentos[4].toInt(&corridas_bien) : 10;
+    if (!ancho_bien || !alto_bien || !corridas_bien || ancho < 1 || alto < 1 || corridas < 1) {
+        return uso();
+    }
+
+    QString error;
+    const QImage fuente = cargar_imagen(argumentos[0], &error);
+    if (fuente.isNull()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(argumentos[0]), qPrintable(error));
+        return 1;
+    }
+    limitar_lanczos(nivel, hilos);
+    const QSize destino(ancho, alto);
+
+    QImage resultado = redimensionar_lanczos(fuente, destino);
+    std::vector<double> tiempos;
+    for (int i = 0; i < corridas; ++i) {
+        const auto inicio = std::chrono::steady_clock::now();
+        resultado = redimensionar_lanczos(fuente, destino);
+        const auto fin = std::chrono::steady_clock::now();
+        tiempos.push_back(std::chrono::duration<double, std::milli>(fin - inicio).count());
+    }
+    if (resultado.isNull()) {
+        std::fprintf(stderr, "resampling failed (out of memory)\n");
+        return 1;
+    }
+    if (!resultado.save(argumentos[1], "PNG")) {
+        std::fprintf(stderr, "%s: could not write the PNG\n", qPrintable(argumentos[1]));
+        return 1;
+    }
+    std::sort(tiempos.begin(), tiempos.end());
+    const size_t mitad = tiempos.size() / 2;
+    const double mediana =
+        tiempos.size() % 2 ? tiempos[mitad] : (tiempos[mitad - 1] + tiempos[mitad]) / 2;
+    std::printf("source=%dx%d target=%dx%d simd=%s runs=%d min_ms=%.3f\n", fuente.width(),
+                fuente.height(), ancho, alto,
+                nombre_nivel(std::min(nivel, nivel_simd_del_procesador())), corridas,
+                tiempos.front());
+    std::printf("median_ms=%.3f\n", mediana);
+    return 0;
+}

@@ -1,0 +1,25 @@
+#include "image/carga_imagen.h"
+
+#include <QImageReader>
+
+QImage cargar_imagen(const QString& ruta, QString* error) {
+    QImageReader lector(ruta);
+    // The logo is shown as stored; an EXIF rotation is not applied.
+    lector.setAutoTransform(false);
+    QImage imagen;
+    if (!lector.read(&imagen)) {
+        if (error) {
+            *error = lector.errorString();
+        }
+        return QImage();
+    }
+    imagen = imagen.convertToFormat(QImage::Format_RGBA8888);
+    if (imagen.isNull()) {
+        // Only a failed allocation during the conversion gets here.
+        if (error) {
+            *error = QStringLiteral("Not enough memory to convert the image");
+        }
+        return QImage();
+    }
+    return imagen;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+// Resamples an RGBA image (QImage::Format_RGBA8888, straight alpha) to `destino` (>= 1x1) with
+// Lanczos a=3; result is Format_RGBA8888. Any other input format is converted first.
+// Reproduces Pillow's Image.resize(size, LANCZOS) on RGBA byte for byte. A null image or an
+// empty `destino` gives a null image, as does running out of memory.
+QImage redimensionar_lanczos(const QImage& origen, QSize destino);
+
+// For tests and the benchmark: the vector kernels and the number of threads the resampler may
+// use. The level is lowered to what the processor has; 0 threads means as many as it offers.
+enum class NivelSimd { portable, sse41, avx2, avx512 };
+NivelSimd nivel_simd_del_procesador();
+void limitar_lanczos(NivelSimd nivel, int hilos);

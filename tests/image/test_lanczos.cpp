@@ -1,0 +1,277 @@
+#include "image/lanczos.h"
+
+#include <QTest>
+
+#include <cstdlib>
+#include <random>
+
+Q_DECLARE_METATYPE(NivelSimd)
+
+namespace {
+
+const char* nombre_nivel(NivelSimd nivel) {
+    switch (nivel) {
+    case NivelSimd::avx512:
+        return "avx512";
+    case NivelSimd::avx2:
+        return "avx2";
+    case NivelSimd::sse41:
+        return "sse41";
+    default:
+        return "portable";
+    }
+}
+
+QList<NivelSimd> niveles_del_procesador() {
+    QList<NivelSimd> niveles{NivelSimd::portable};
+    if (nivel_simd_del_procesador() >= NivelSimd::sse41) {
+        niveles << NivelSimd::sse41;
+    }
+    if (nivel_simd_del_procesador() >= NivelSimd::avx2) {
+        niveles << NivelSimd::avx2;
+    }
+    if (nivel_simd_del_procesador() >= NivelSimd::avx512) {
+        niveles << NivelSimd::avx512;
+    }
+    return niveles;
+}
+
+QImage leer_png(const QString& ruta) {
+    return QImage(ruta).convertToFormat(QImage::Format_RGBA8888);
+}
+
+int premultiplicado(int c, int a) {
+    const int t = c * a + 128;
+    return ((t >> 8) + t) >> 8;
+}
+
+// Empty when equal; otherwise where and by how much the two differ.
+QString diferencias(const QImage& obtenida, const QImage& esperada) {
+    if (obtenida.size() != esperada.size() || obtenida.format() != esperada.format()) {
+        return QStringLiteral("size or format differs: %1x%2 format %3, expected %4x%5")
+            .arg(obtenida.width())
+            .arg(obtenida.height())
+            .arg(obtenida.format())
+            .arg(esperada.width())
+            .arg(esperada.height());
+    }
+    int bytes_distintos = 0;
+    int max_premultiplicado = 0;
+    QString primera;
+    for (int y = 0; y < esperada.height(); ++y) {
+        const uchar* o = obtenida.constScanLine(y);
+        const uchar* e = esperada.constScanLine(y);
+        for (int x = 0; x < esperada.width(); ++x, o += 4, e += 4) {
+            for (int c = 0; c < 4; ++c) {
+                if (o[c] == e[c]) {
+                    continue;
+                }
+                ++bytes_distintos;
+                if (primera.isEmpty()) {
+                    primera = QStringLiteral("first at (%1,%2) channel %3: %4, expected %5")
+                                  .arg(x)
+                                  .arg(y)
+                                  .arg(c)
+                                  .arg(o[c])
+                                  .arg(e[c]);
+                }
+            }
+            for (int c = 0; c < 4; ++c) {
+                const int po = c == 3 ? o[3] : premultiplicado(o[c], o[3]);
+                const int pe = c == 3 ? e[3] : premultiplicado(e[c], e[3]);
+                max_premultiplicado = std::max(max_premultiplicado, std::abs(po - pe));
+            }
+        }
+    }
+    if (bytes_distintos == 0) {
+        return QString();
+    }
+    return QStringLiteral("%1 bytes differ, up to %2 in premultiplied channels; %3")
+        .arg(bytes_distintos)
+        .arg(max_premultiplicado)
+        .arg(primera);
+}
+
+int max_diferencia_premultiplicada(const QImage& a, const QImage& b) {
+    int maximo = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* p = a.constScanLine(y);
+        const uchar* q = b.constScanLine(y);
+        for (int x = 0; x < a.width(); ++x, p += 4, q += 4) {
+            for (int c = 0; c < 3; ++c) {
+                maximo = std::max(
+                    maximo, std::abs(premultiplicado(p[c], p[3]) - premultiplicado(q[c], q[3])));
+            }
+            maximo = std::max(maximo, std::abs(p[3] - q[3]));
+        }
+    }
+    return maximo;
+}
+
+// Bytes straight from the generator: the same image on every platform and library.
+QImage ruido(int ancho, int alto, unsigned semilla) {
+    QImage imagen(ancho, alto, QImage::Format_RGBA8888);
+    std::mt19937 generador(semilla);
+    for (int y = 0; y < alto; ++y) {
+        uchar* p = imagen.scanLine(y);
+        for (int x = 0; x < ancho * 4; ++x) {
+            p[x] = static_cast<uchar>(generador() >> 24);
+        }
+    }
+    return imagen;
+}
+
+} // namespace
+
+class TestLanczos : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void coincide_con_pillow_data();
+    void coincide_con_pillow();
+    void nucleos_e_hilos_dan_lo_mismo_data();
+    void nucleos_e_hilos_dan_lo_mismo();
+    void otros_formatos_se_convierten_data();
+    void otros_formatos_se_convierten();
+    void entrada_invalida_data();
+    void entrada_invalida();
+};
+
+void TestLanczos::cleanup() {
+    limitar_lanczos(NivelSimd::avx512, 0);
+}
+
+// Inputs and Pillow's results come from generar_fixtures.py.
+void TestLanczos::coincide_con_pillow_data() {
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<NivelSimd>("nivel");
+    const char* const casos[] = {
+        "reduccion_fuerte",
+        "reduccion_suave",
+        "ampliacion",
+        "aspecto_extremo",
+        "mismo_tamano",
+        "uno_a_varios",
+        "varios_a_uno",
+        "uno_a_uno",
+        "alfa_ruidoso",
+        "transparente_reduccion",
+        "transparente_ampliacion",
+        "solo_vertical",
+        "solo_horizontal",
+        "ancho_menor_alto_mayor",
+        "bordes_duros_reduccion",
+        "bordes_duros_ampliacion",
+    };
+    for (const char* caso : casos) {
+        for (NivelSimd nivel : niveles_del_procesador()) {
+            QTest::addRow("%s/%s", caso, nombre_nivel(nivel)) << QString::fromLatin1(caso) << nivel;
+        }
+    }
+}
+
+void TestLanczos::coincide_con_pillow() {
+    QFETCH(QString, caso);
+    QFETCH(NivelSimd, nivel);
+    const QString carpeta = QFINDTESTDATA("fixtures/lanczos");
+    QVERIFY(!carpeta.isEmpty());
+    const QImage entrada = leer_png(carpeta + "/" + caso + "_entrada.png");
+    const QImage esperada = leer_png(carpeta + "/" + caso + "_pillow.png");
+    QVERIFY(!entrada.isNull());
+    QVERIFY(!esperada.isNull());
+
+    limitar_lanczos(nivel, 0);
+    const QImage obtenida = redimensionar_lanczos(entrada, esperada.size());
+    QCOMPARE(obtenida.size(), esperada.size());
+    QCOMPARE(obtenida.format(), QImage::Format_RGBA8888);
+    QVERIFY2(max_diferencia_premultiplicada(obtenida, esperada) <= 1,
+             qPrintable(diferencias(obtenida, esperada)));
+    // Within one level is the bound; the integer pipeline is meant to be identical.
+    const QString distintas = diferencias(obtenida, esperada);
+    QVERIFY2(distintas.isEmpty(), qPrintable(distintas));
+}
+
+// Sizes large enough for long kernels, several threads and uneven blocks, checked against the
+// portable kernels on one thread (which the Pillow fixtures check).
+void TestLanczos::nucleos_e_hilos_dan_lo_mismo_data() {
+    QTest::addColumn<QSize>("origen");
+    QTest::addColumn<QSize>("destino");
+    QTest::addColumn<NivelSimd>("nivel");
+    QTest::addColumn<int>("hilos");
+    const struct {
+        const char* nombre;
+        QSize origen;
+        QSize destino;
+    } tamanos[] = {
+        {"shrink", {1501, 1103}, {71, 53}},
+        {"vertical only", {701, 1103}, {701, 37}},
+        {"horizontal only", {1501, 301}, {113, 301}},
+        {"enlarge", {97, 61}, {1203, 777}},
+    };
+    for (const auto& t : tamanos) {
+        for (NivelSimd nivel : niveles_del_procesador()) {
+            for (int hilos : {0, 3}) {
+                QTest::addRow("%s/%s/%d threads", t.nombre, nombre_nivel(nivel), hilos)
+                    << t.origen << t.destino << nivel << hilos;
+            }
+        }
+    }
+}
+
+void TestLanczos::nucleos_e_hilos_dan_lo_mismo() {
+    QFETCH(QSize, origen);
+    QFETCH(QSize, destino);
+    QFETCH(NivelSimd, nivel);
+    QFETCH(int, hilos);
+    const QImage entrada = ruido(origen.width(), origen.height(), 20240611);
+    limitar_lanczos(NivelSimd::portable, 1);
+    const QImage referencia = redimensionar_lanczos(entrada, destino);
+    QCOMPARE(referencia.size(), destino);
+
+    limitar_lanczos(nivel, hilos);
+    const QImage obtenida = redimensionar_lanczos(entrada, destino);
+    const QString distintas = diferencias(obtenida, referencia);
+    QVERIFY2(distintas.isEmpty(), qPrintable(distintas));
+}
+
+void TestLanczos::otros_formatos_se_convierten_data() {
+    QTest::addColumn<QImage::Format>("formato");
+    QTest::newRow("ARGB32") << QImage::Format_ARGB32;
+    QTest::newRow("ARGB32 premultiplied") << QImage::Format_ARGB32_Premultiplied;
+    QTest::newRow("RGB32") << QImage::Format_RGB32;
+    QTest::newRow("RGB888") << QImage::Format_RGB888;
+    QTest::newRow("Grayscale8") << QImage::Format_Grayscale8;
+    QTest::newRow("RGBA64") << QImage::Format_RGBA64;
+}
+
+void TestLanczos::otros_formatos_se_convierten() {
+    QFETCH(QImage::Format, formato);
+    const QImage entrada = ruido(45, 33, 7).convertToFormat(formato);
+    const QImage esperada =
+        redimensionar_lanczos(entrada.convertToFormat(QImage::Format_RGBA8888), QSize(19, 40));
+    const QImage obtenida = redimensionar_lanczos(entrada, QSize(19, 40));
+    QCOMPARE(obtenida.format(), QImage::Format_RGBA8888);
+    const QString distintas = diferencias(obtenida, esperada);
+    QVERIFY2(distintas.isEmpty(), qPrintable(distintas));
+}
+
+void TestLanczos::entrada_invalida_data() {
+    QTest::addColumn<QImage>("entrada");
+    QTest::addColumn<QSize>("destino");
+    QTest::newRow("null image") << QImage() << QSize(4, 4);
+    QTest::newRow("zero width") << ruido(8, 8, 1) << QSize(0, 4);
+    QTest::newRow("zero height") << ruido(8, 8, 1) << QSize(4, 0);
+    QTest::newRow("negative") << ruido(8, 8, 1) << QSize(-3, -3);
+    QTest::newRow("invalid QSize") << ruido(8, 8, 1) << QSize();
+    // More than QImage can allocate: a null image, not a crash.
+    QTest::newRow("huge target") << ruido(8, 8, 1) << QSize(2000000000, 2000000000);
+}
+
+void TestLanczos::entrada_invalida() {
+    QFETCH(QImage, entrada);
+    QFETCH(QSize, destino);
+    QVERIFY(redimensionar_lanczos(entrada, destino).isNull());
+}
+
+QTEST_GUILESS_MAIN(TestLanczos)
+#include "test_lanczos.moc"
