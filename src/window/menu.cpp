@@ -14,7 +14,9 @@ void agregar_opciones(QMenu* submenu, ValorCompartido* variable,
                       std::initializer_list<std::pair<QString, QString>> opciones,
                       const VentanaTapadora* ventana, Comando comando) {
     auto* grupo = new QActionGroup(submenu);
-    for (const auto& [texto, valor] : opciones) {
+    for (const auto& opcion : opciones) {
+        const QString& texto = opcion.first;
+        const QString valor = opcion.second;
         QAction* accion = submenu->addAction(ventana->t(texto));
         accion->setObjectName(texto);
         accion->setCheckable(true);
