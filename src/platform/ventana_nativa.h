@@ -1,12 +1,14 @@
-// src/platform/ventana_nativa.h
 #pragma once
+
+// The few things the program asks of the platform itself, without Qt. `handle` is the native
+// window handle (QWidget::winId(), an HWND on Windows); sizes are in physical pixels.
+
 #include <cstdint>
-// `handle` is the native window handle (QWidget::winId() on Windows: an HWND). Sizes in physical
-// pixels.
+
 // Gives the window a rounded-rectangle region: CreateRoundRectRgn(0, 0, w + 1, h + 1, radio,
-// radio), then SetWindowRgn(handle, region, TRUE). The region is handed to the system, never
-// deleted by us. Returns at once when w <= 0 or h <= 0, when handle is 0, and everywhere but on
-// Windows. Results of the calls aren't tested.
+// radio), then SetWindowRgn(handle, region, TRUE); the window then owns the region. Returns at
+// once when w <= 0 or h <= 0, when handle is 0, and everywhere but on Windows. Failures are
+// silent.
 void redondear_region_nativa(std::uintptr_t handle, int w, int h, int radio);
 // Makes the window topmost without moving, sizing or activating it:
 // SetWindowPos(handle, HWND_TOPMOST, 0,0,0,0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE).

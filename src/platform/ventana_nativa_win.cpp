@@ -22,8 +22,10 @@ void redondear_region_nativa(std::uintptr_t handle, int w, int h, int radio) {
     }
     // The right and bottom edges of CreateRoundRectRgn are exclusive, hence the + 1.
     HRGN region = CreateRoundRectRgn(0, 0, w + 1, h + 1, radio, radio);
-    // From here on the system owns the region.
-    SetWindowRgn(como_hwnd(handle), region, TRUE);
+    // A region the window takes belongs to the system; one it refuses is still ours to free.
+    if (region && !SetWindowRgn(como_hwnd(handle), region, TRUE)) {
+        DeleteObject(region);
+    }
 }
 
 bool poner_encima_nativa(std::uintptr_t handle) {
