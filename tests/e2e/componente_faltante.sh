@@ -38,5 +38,6 @@ esperar 5 "el foco en el aviso" foco_es "$VENTANA"
 teclas Return
 esperar_fin 10
 [ "$ESTADO" -eq 1 ] || falla "estado de salida $ESTADO sin el componente de imagen"
+# shellcheck disable=SC2015  # falla exits
 [ "$(stat -c '%Y %s' "$CONFIG")" = "$antes" ] && [ "$(cat "$CONFIG")" = '{"idioma": "en", roto' ] ||
     falla "se toco el archivo de ajustes sin el componente de imagen"

@@ -83,6 +83,13 @@ trap limpiar EXIT
 trap 'exit 130' INT TERM
 
 diagnostico() {
+    local log
+    for log in xvfb openbox; do
+        if [ -s "$TRABAJO/$log.log" ]; then
+            echo "--- $log:" >&2
+            cat "$TRABAJO/$log.log" >&2
+        fi
+    done
     echo "--- salida del programa:" >&2
     cat "$TRABAJO/programa.log" >&2 2>/dev/null || true
     echo "--- archivo de ajustes:" >&2
@@ -107,42 +114,69 @@ falla() {
     exit 1
 }
 
-# esperar <seconds> <what is awaited> <command...>: runs the command every 0.1 s until it succeeds.
+# sondear <seconds> <command...>: runs the command every 0.1 s until it succeeds; false if it
+# never does.
+sondear() {
+    local fin=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$fin" ] || return 1
+        sleep 0.1
+    done
+}
+
+# esperar <seconds> <what is awaited> <command...>: the same, and the test fails if it never does.
 esperar() {
     local limite=$1 que=$2
     shift 2
-    local fin=$((SECONDS + limite))
-    until "$@"; do
-        [ "$SECONDS" -lt "$fin" ] || falla "no se cumplio a tiempo: $que"
-        sleep 0.1
-    done
+    sondear "$limite" "$@" || falla "no se cumplio a tiempo: $que"
 }
 
 # --- display and window manager
 
 pantalla_lista() {
-    grep -q '^[0-9][0-9]*$' "$TRABAJO/pantalla" 2>/dev/null ||
-        { kill -0 "$PID_XVFB" 2>/dev/null || falla "Xvfb no arranco: $(cat "$TRABAJO/xvfb.log")"; false; }
+    grep -q '^[0-9][0-9]*$' "$TRABAJO/pantalla" 2>/dev/null || ! kill -0 "$PID_XVFB" 2>/dev/null
 }
 
 gestor_listo() {
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+        ! kill -0 "$PID_OPENBOX" 2>/dev/null
 }
 
 fondo_puesto() {
     captura && "$PY" "$E2E/herramientas.py" es "$CAPTURA" 3 3 fondo 2>/dev/null
 }
 
-# Starts Xvfb on a free display, openbox on it, and gives the root window a colour of its own.
-iniciar_pantalla() {
+# One try at Xvfb on a free display and openbox on it; false if either does not come up.
+intentar_pantalla() {
     : >"$TRABAJO/pantalla"
     # -displayfd picks a free display itself, so parallel tests never collide on a number.
     Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$TRABAJO/pantalla" \
         2>"$TRABAJO/xvfb.log" &
     PID_XVFB=$!
-    esperar 10 "Xvfb" pantalla_lista
+    sondear 10 pantalla_lista && kill -0 "$PID_XVFB" 2>/dev/null || return 1
     DISPLAY=:$(cat "$TRABAJO/pantalla")
     export DISPLAY
+    openbox --sm-disable >"$TRABAJO/openbox.log" 2>&1 &
+    PID_OPENBOX=$!
+    sondear 10 gestor_listo && kill -0 "$PID_OPENBOX" 2>/dev/null
+}
+
+# Starts the display with its window manager, and gives the root window a colour of its own.
+iniciar_pantalla() {
+    local intento
+    # Under heavy parallel load openbox has been seen, rarely, unable to open a display that Xvfb
+    # had just reported; a fresh server then works.
+    for intento in 1 2 3; do
+        intentar_pantalla && break
+        [ "$intento" -lt 3 ] || falla "no arrancaron Xvfb y openbox"
+        echo "aviso: Xvfb u openbox no arrancaron, otro intento" >&2
+        cat "$TRABAJO/openbox.log" >&2 2>/dev/null || true
+        terminar_proceso "$PID_OPENBOX"
+        terminar_proceso "$PID_XVFB"
+        PID_OPENBOX=
+        PID_XVFB=
+    done
 
     # Past the limit, killing the X server ends whatever xdotool or the program is waiting for.
     (
@@ -155,10 +189,6 @@ iniciar_pantalla() {
         kill "$PID_XVFB" 2>/dev/null
     ) &
     PID_VIGIA=$!
-
-    openbox --sm-disable >"$TRABAJO/openbox.log" 2>&1 &
-    PID_OPENBOX=$!
-    esperar 10 "openbox" gestor_listo
 
     "$PY" "$E2E/herramientas.py" png "$TRABAJO/fondo.png" 16 16 64 128 64
     # ImageMagick's display sets the root background and leaves; its status says nothing useful.

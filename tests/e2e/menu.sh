@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The context menu worked with the keyboard, as it pops up under the pointer: English chosen in
+# The context menu, popped up at the pointer and worked with the keyboard: English chosen in
 # window 2's menu changes both banners and is saved; White chosen then turns both windows white
 # with black text and is saved. A terminal started before still has the keyboard at the end.
 # Usage: menu.sh <cubretempo executable>
@@ -20,6 +20,8 @@ recorte 1000 60 150 40 "$TRABAJO/es_2.png"
 
 # Entries: resize, insert, remove, colour, language, close, quit (separators are skipped).
 abrir_menu 1075 80
+read -r x y _ <<<"$(geometria "$(ventanas menus)")"
+[ "$x $y" = "1075 80" ] || falla "el menu no se abre con su esquina en el puntero, sino en $x $y"
 submenu Down Down Down Down Down
 # Español, English.
 teclas Down Return
