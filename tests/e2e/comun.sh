@@ -351,7 +351,7 @@ arrastrar() {
     xdotool mousedown 1
     sleep 0.05
     for ((i = 1; i <= pasos; i++)); do
-        xdotool mousemove $((x + dx * i / pasos)) $((y + dy * i / pasos))
+        xdotool mousemove -- $((x + dx * i / pasos)) $((y + dy * i / pasos))
         sleep 0.03
     done
     sleep 0.1

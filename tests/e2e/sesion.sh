@@ -2,7 +2,8 @@
 # A whole session as a person would have it: move both windows, turn on resize mode from the menu
 # and resize window 1 by its corner, switch to English and to white from the menus, insert a logo
 # through the real file dialog and remove it again, close window 2 with a double-click and quit
-# from window 1's menu. The next start brings everything back as it was left.
+# from window 1's menu. The next start brings everything back as it was left, and the menus
+# still show it.
 # Usage: sesion.sh <cubretempo executable>
 # shellcheck source=comun.sh
 source "$(dirname "$0")/comun.sh"
@@ -98,3 +99,17 @@ esperar 5 "la tapa 2 como se dejo" igual_que "$TRABAJO/tapa_2.png" 950 210 150 4
 # Resize mode is back on for window 1: its east edge resizes.
 arrastrar 1096 140 20 0
 esperar_geometria "$V1" "900 110 220 60"
+
+# Back to Spanish from window 2's menu, which rebuilds window 1's menu too; its check entry must
+# still show resize mode on, so choosing it turns the mode off and the east edge then moves.
+abrir_menu 1025 230
+submenu Down Down Down Down Down
+teclas Return
+menu_cerrado
+esperar_json idioma '"es"'
+abrir_menu 1000 140
+teclas Down Return
+menu_cerrado
+esperar_json v1.resize false
+arrastrar 1116 140 20 0
+esperar_geometria "$V1" "920 110 220 60"
