@@ -2,7 +2,7 @@
 """Times redimensionar_lanczos (through resample_bench) against Pillow's LANCZOS resize on a
 4000x3000 noisy RGBA image, both pinned to two cores, and checks the results are identical.
 
-    /usr/bin/python3 bench/compare_pillow.py [--bench build-image/bench/resample_bench] [--runs 10]
+    /usr/bin/python3 bench/compare_pillow.py [--bench build/default/bench/resample_bench] [--runs 10]
 
 Both sides time only the resize of an image already in memory."""
 
@@ -42,7 +42,7 @@ def fijado(orden):
 def main():
     raiz = Path(__file__).resolve().parent.parent
     argumentos = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    argumentos.add_argument("--bench", default=str(raiz / "build-image/bench/resample_bench"))
+    argumentos.add_argument("--bench", default=str(raiz / "build/default/bench/resample_bench"))
     argumentos.add_argument("--runs", type=int, default=10)
     argumentos.add_argument("--simd", help="portable, sse41 or avx2 (default: the best)")
     opciones = argumentos.parse_args()
