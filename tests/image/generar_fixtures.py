@@ -66,7 +66,7 @@ CASOS = {
     "reduccion_fuerte": (lambda: ruido(120, 90, 1), (7, 5)),
     "reduccion_suave": (lambda: ruido(64, 48, 2), (50, 37)),
     "ampliacion": (lambda: ruido(10, 10, 3), (40, 40)),
-    "aspecto_extremo": (lambda: ruido(1000, 10, 4), (150, 1)),
+    "proporcion_extrema": (lambda: ruido(1000, 10, 4), (150, 1)),
     "mismo_tamano": (lambda: ruido(17, 9, 5), (17, 9)),
     "uno_a_varios": (lambda: ruido(1, 1, 6), (5, 3)),
     "varios_a_uno": (lambda: ruido(31, 23, 7), (1, 1)),

@@ -149,7 +149,7 @@ void TestLanczos::coincide_con_pillow_data() {
         "reduccion_fuerte",
         "reduccion_suave",
         "ampliacion",
-        "aspecto_extremo",
+        "proporcion_extrema",
         "mismo_tamano",
         "uno_a_varios",
         "varios_a_uno",
