@@ -20,19 +20,6 @@ int uso() {
     return 2;
 }
 
-const char* nombre_nivel(NivelSimd nivel) {
-    switch (nivel) {
-    case NivelSimd::avx512:
-        return "avx512";
-    case NivelSimd::avx2:
-        return "avx2";
-    case NivelSimd::sse41:
-        return "sse41";
-    default:
-        return "portable";
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -46,16 +33,13 @@ int main(int argc, char** argv) {
         bool bien = true;
         if (opcion.startsWith(QLatin1String("--simd="))) {
             const QString valor = opcion.mid(7);
-            if (valor == QLatin1String("portable")) {
-                nivel = NivelSimd::portable;
-            } else if (valor == QLatin1String("sse41")) {
-                nivel = NivelSimd::sse41;
-            } else if (valor == QLatin1String("avx2")) {
-                nivel = NivelSimd::avx2;
-            } else if (valor == QLatin1String("avx512")) {
-                nivel = NivelSimd::avx512;
-            } else {
-                bien = false;
+            bien = false;
+            for (const NivelSimd n :
+                 {NivelSimd::portable, NivelSimd::sse41, NivelSimd::avx2, NivelSimd::avx512}) {
+                if (valor == QLatin1String(nombre_nivel_simd(n))) {
+                    nivel = n;
+                    bien = true;
+                }
             }
         } else if (opcion.startsWith(QLatin1String("--hilos="))) {
             hilos = opcion.mid(8).toInt(&bien);
@@ -109,7 +93,7 @@ int main(int argc, char** argv) {
         tiempos.size() % 2 ? tiempos[mitad] : (tiempos[mitad - 1] + tiempos[mitad]) / 2;
     std::printf("source=%dx%d target=%dx%d simd=%s runs=%d min_ms=%.3f\n", fuente.width(),
                 fuente.height(), ancho, alto,
-                nombre_nivel(std::min(nivel, nivel_simd_del_procesador())), corridas,
+                nombre_nivel_simd(std::min(nivel, nivel_simd_del_procesador())), corridas,
                 tiempos.front());
     std::printf("median_ms=%.3f\n", mediana);
     return 0;

@@ -732,6 +732,19 @@ QImage redimensionar(const QImage& fuente, QSize destino) {
 
 } // namespace
 
+const char* nombre_nivel_simd(NivelSimd nivel) {
+    switch (nivel) {
+    case NivelSimd::avx512:
+        return "avx512";
+    case NivelSimd::avx2:
+        return "avx2";
+    case NivelSimd::sse41:
+        return "sse41";
+    default:
+        return "portable";
+    }
+}
+
 NivelSimd nivel_simd_del_procesador() {
     static const NivelSimd nivel = detectar_nivel();
     return nivel;

@@ -13,4 +13,6 @@ QImage redimensionar_lanczos(const QImage& origen, QSize destino);
 // use. The level is lowered to what the processor has; 0 threads means as many as it offers.
 enum class NivelSimd { portable, sse41, avx2, avx512 };
 NivelSimd nivel_simd_del_procesador();
+// "portable", "sse41", "avx2" or "avx512".
+const char* nombre_nivel_simd(NivelSimd nivel);
 void limitar_lanczos(NivelSimd nivel, int hilos);

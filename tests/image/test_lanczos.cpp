@@ -9,19 +9,6 @@ Q_DECLARE_METATYPE(NivelSimd)
 
 namespace {
 
-const char* nombre_nivel(NivelSimd nivel) {
-    switch (nivel) {
-    case NivelSimd::avx512:
-        return "avx512";
-    case NivelSimd::avx2:
-        return "avx2";
-    case NivelSimd::sse41:
-        return "sse41";
-    default:
-        return "portable";
-    }
-}
-
 QList<NivelSimd> niveles_del_procesador() {
     QList<NivelSimd> niveles{NivelSimd::portable};
     if (nivel_simd_del_procesador() >= NivelSimd::sse41) {
@@ -165,7 +152,8 @@ void TestLanczos::coincide_con_pillow_data() {
     };
     for (const char* caso : casos) {
         for (NivelSimd nivel : niveles_del_procesador()) {
-            QTest::addRow("%s/%s", caso, nombre_nivel(nivel)) << QString::fromLatin1(caso) << nivel;
+            QTest::addRow("%s/%s", caso, nombre_nivel_simd(nivel))
+                << QString::fromLatin1(caso) << nivel;
         }
     }
 }
@@ -211,7 +199,7 @@ void TestLanczos::nucleos_e_hilos_dan_lo_mismo_data() {
     for (const auto& t : tamanos) {
         for (NivelSimd nivel : niveles_del_procesador()) {
             for (int hilos : {0, 3}) {
-                QTest::addRow("%s/%s/%d threads", t.nombre, nombre_nivel(nivel), hilos)
+                QTest::addRow("%s/%s/%d threads", t.nombre, nombre_nivel_simd(nivel), hilos)
                     << t.origen << t.destino << nivel << hilos;
             }
         }
