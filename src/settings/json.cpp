@@ -338,6 +338,19 @@ void escribir_cadena(QByteArray& out, const QString& s) {
     out.append('"');
 }
 
+// Items between `abre` and `cierra`, separated by ", ".
+template <typename Lista, typename Escribir>
+void escribir_lista(QByteArray& out, char abre, char cierra, const Lista& lista,
+                    Escribir escribir) {
+    out.append(abre);
+    for (auto it = lista.begin(); it != lista.end(); ++it) {
+        if (it != lista.begin())
+            out.append(", ");
+        escribir(*it);
+    }
+    out.append(cierra);
+}
+
 void escribir_valor(QByteArray& out, const Json& v) {
     switch (v.tipo()) {
     case Json::Tipo::Nulo:
@@ -352,32 +365,17 @@ void escribir_valor(QByteArray& out, const Json& v) {
     case Json::Tipo::Cadena:
         escribir_cadena(out, v.texto());
         break;
-    case Json::Tipo::Arreglo: {
-        out.append('[');
-        bool primero = true;
-        for (const Json& e : v.elementos()) {
-            if (!primero)
-                out.append(", ");
-            primero = false;
-            escribir_valor(out, e);
-        }
-        out.append(']');
+    case Json::Tipo::Arreglo:
+        escribir_lista(out, '[', ']', v.elementos(),
+                       [&](const Json& e) { escribir_valor(out, e); });
         break;
-    }
-    case Json::Tipo::Objeto: {
-        out.append('{');
-        bool primero = true;
-        for (const auto& [clave, valor] : v.miembros()) {
-            if (!primero)
-                out.append(", ");
-            primero = false;
-            escribir_cadena(out, clave);
+    case Json::Tipo::Objeto:
+        escribir_lista(out, '{', '}', v.miembros(), [&](const Json::Miembro& m) {
+            escribir_cadena(out, m.first);
             out.append(": ");
-            escribir_valor(out, valor);
-        }
-        out.append('}');
+            escribir_valor(out, m.second);
+        });
         break;
-    }
     }
 }
 

@@ -101,9 +101,7 @@ inline void doble_clic(VentanaTapadora* v, QPoint local, const std::function<voi
     raton(v, QEvent::MouseButtonDblClick, g, Qt::LeftButton, Qt::LeftButton);
     if (entre)
         entre();
-    QMouseEvent e(QEvent::MouseButtonRelease, local, local, g, Qt::LeftButton, Qt::NoButton,
-                  Qt::NoModifier);
-    QApplication::sendEvent(v->canvas, &e);
+    raton(v, QEvent::MouseButtonRelease, g, Qt::LeftButton, Qt::NoButton);
 }
 
 // Runs the event loop until the program ends it; fails after `limite_ms`.
