@@ -13,11 +13,6 @@ namespace {
 
 constexpr int INTERVALO_ENCIMA_MS = 2000;
 
-QString cadena_o(const Config& config, QStringView clave, const QString& defecto) {
-    const Json* v = config.buscar(clave);
-    return v && v->es_cadena() ? v->texto() : defecto;
-}
-
 } // namespace
 
 bool componente_imagen_disponible() {
@@ -33,7 +28,7 @@ void avisar_componente_faltante() {
             QString::fromUtf8(comando_instalar_imagenes()));
 }
 
-std::function<void(VentanaTapadora*)> poner_encima = [](VentanaTapadora* v) {
+std::function<void(VentanaTapadora*)> gancho_poner_encima = [](VentanaTapadora* v) {
     v->poner_encima();
 };
 
@@ -43,18 +38,19 @@ void mantener_encima(VentanaTapadora* v1, VentanaTapadora* v2) {
         return;
     for (VentanaTapadora* v : {v1, v2})
         if (v && v->abierta())
-            poner_encima(v);
+            gancho_poner_encima(v);
 }
 
 Programa::Programa(Config config_)
     : config(std::move(config_))
-    , idioma_var(cadena_o(config, u"idioma", QStringLiteral("es")))
-    , color_var(cadena_o(config, u"color", QStringLiteral("black")))
+    , idioma_var(DatosCompartidos(config).idioma())
+    , color_var(DatosCompartidos(config).color())
     , root(new QWidget) {
-    v1 = new VentanaTapadora(new QWidget(root), config["v1"], QStringLiteral("v1"), config,
-                             &idioma_var, &color_var, root);
-    v2 = new VentanaTapadora(new QWidget(root), config["v2"], QStringLiteral("v2"), config,
-                             &idioma_var, &color_var, root);
+    const QString c1 = QStringLiteral("v1"), c2 = QStringLiteral("v2");
+    v1 = new VentanaTapadora(new QWidget(root), DatosVentana(config, c1), c1, config, &idioma_var,
+                             &color_var, root);
+    v2 = new VentanaTapadora(new QWidget(root), DatosVentana(config, c2), c2, config, &idioma_var,
+                             &color_var, root);
     VENTANAS_ACTIVAS = {v1, v2};
 
     mantener_encima(v1, v2);

@@ -15,8 +15,9 @@ bool componente_imagen_disponible();
 // The bilingual error box for a missing image component, over a hidden root window.
 void avisar_componente_faltante();
 
-// How the keep-on-top timer puts one window on top; tests replace it to count the calls.
-extern std::function<void(VentanaTapadora*)> poner_encima;
+// The hook through which the keep-on-top timer puts one window on top: by default
+// VentanaTapadora::poner_encima. Tests replace it to count the calls.
+extern std::function<void(VentanaTapadora*)> gancho_poner_encima;
 
 // Puts both windows on top, window 1 first, skipping a closed one. Skipped whole while one of
 // the program's menus or dialogs is open, so that no cover is lifted over it.

@@ -46,8 +46,8 @@ void set_config_path(const QString& ruta) {
 Config config_por_defecto() {
     return Json::objeto({{"v1", VENTANA_1_INICIAL},
                          {"v2", VENTANA_2_INICIAL},
-                         {"idioma", "es"},
-                         {"color", "black"}});
+                         {"idioma", IDIOMA_INICIAL},
+                         {"color", COLOR_INICIAL}});
 }
 
 Config cargar_config(const QString& ruta) {
@@ -74,10 +74,11 @@ Config cargar_config(const QString& ruta) {
             if (!registro->buscar(campo))
                 (*registro)[campo] = valor;
     }
+    // A value of the wrong type stays as it is: the readers below give the default for it.
     if (!data->buscar(u"idioma"))
-        (*data)["idioma"] = "es";
+        (*data)["idioma"] = IDIOMA_INICIAL;
     if (!data->buscar(u"color"))
-        (*data)["color"] = "black";
+        (*data)["color"] = COLOR_INICIAL;
     return std::move(*data);
 }
 
@@ -95,11 +96,28 @@ void guardar_config(const Config& config, const QString& ruta) {
     archivo.commit();
 }
 
-int DatosVentana::entero(const QString& clave, int minimo, int maximo) const {
-    if (const Json* v = registro_.buscar(clave))
+DatosVentana::DatosVentana(Config& config, QString clave)
+    : config_(config)
+    , clave_(std::move(clave))
+    , inicial_(clave_ == u"v1" ? VENTANA_1_INICIAL : VENTANA_2_INICIAL) {}
+
+const Json* DatosVentana::campo(QStringView nombre) const {
+    const Json* registro = std::as_const(config_).buscar(clave_);
+    return registro && registro->es_objeto() ? registro->buscar(nombre) : nullptr;
+}
+
+Json& DatosVentana::campo_escrito(const QString& nombre) {
+    Json& registro = config_[clave_];
+    if (!registro.es_objeto())
+        registro = Json::objeto();
+    return registro[nombre];
+}
+
+int DatosVentana::entero(const QString& nombre, int minimo, int maximo) const {
+    if (const Json* v = campo(nombre))
         if (auto n = v->entero(); n && *n >= minimo && *n <= maximo)
             return *n;
-    return *inicial_.buscar(clave)->entero();
+    return *inicial_.buscar(nombre)->entero();
 }
 
 int DatosVentana::w() const {
@@ -116,27 +134,47 @@ int DatosVentana::y() const {
 }
 
 std::optional<QString> DatosVentana::logo() const {
-    if (const Json* v = registro_.buscar(u"logo"); v && v->es_cadena())
+    if (const Json* v = campo(u"logo"); v && v->es_cadena())
         return v->texto();
     return std::nullopt;
 }
 
 bool DatosVentana::resize() const {
-    const Json* v = registro_.buscar(u"resize");
+    const Json* v = campo(u"resize");
     return v && v->es_booleano() ? v->booleano() : false;
 }
 
 void DatosVentana::set_geometria(const QRect& r) {
-    registro_["x"] = r.x();
-    registro_["y"] = r.y();
-    registro_["w"] = r.width();
-    registro_["h"] = r.height();
+    campo_escrito(QStringLiteral("x")) = r.x();
+    campo_escrito(QStringLiteral("y")) = r.y();
+    campo_escrito(QStringLiteral("w")) = r.width();
+    campo_escrito(QStringLiteral("h")) = r.height();
 }
 
 void DatosVentana::set_logo(const std::optional<QString>& ruta) {
-    registro_["logo"] = ruta ? Json(*ruta) : Json();
+    campo_escrito(QStringLiteral("logo")) = ruta ? Json(*ruta) : Json();
 }
 
 void DatosVentana::set_resize(bool activo) {
-    registro_["resize"] = activo;
+    campo_escrito(QStringLiteral("resize")) = activo;
+}
+
+namespace {
+QString cadena_o(const Config& config, QStringView clave, const QString& defecto) {
+    const Json* v = config.buscar(clave);
+    return v && v->es_cadena() ? v->texto() : defecto;
+}
+} // namespace
+
+QString DatosCompartidos::idioma() const {
+    return cadena_o(config_, u"idioma", IDIOMA_INICIAL);
+}
+QString DatosCompartidos::color() const {
+    return cadena_o(config_, u"color", COLOR_INICIAL);
+}
+void DatosCompartidos::set_idioma(const QString& idioma) {
+    config_[QStringLiteral("idioma")] = idioma;
+}
+void DatosCompartidos::set_color(const QString& color) {
+    config_[QStringLiteral("color")] = color;
 }

@@ -28,16 +28,14 @@ Config cargar_config(const QString& ruta = CONFIG_PATH());
 // Replaces the file whole or not at all; failures are silent.
 void guardar_config(const Config& config, const QString& ruta = CONFIG_PATH());
 
-// One window's record inside a Config. Reading a field that holds a value of the wrong type or
-// out of range gives that field's default, and the record keeps what it holds until the program
-// writes the field.
+// One window's record inside a Config, found by its key ("v1" or "v2") at every access: a
+// reference into the Config would dangle once a key added to it moves its members. Reading a
+// field that holds a value of the wrong type or out of range, or a record that is missing or not
+// an object, gives that field's default; the record keeps what it holds until the program
+// writes the field, and writing a field into a missing record creates it.
 class DatosVentana {
 public:
-    // `registro` must stay where it is: the program adds no keys to a loaded Config, so members
-    // never move.
-    DatosVentana(Json& registro, const Json& inicial)
-        : registro_(registro)
-        , inicial_(inicial) {}
+    DatosVentana(Config& config, QString clave);
 
     int w() const;
     int h() const;
@@ -52,8 +50,30 @@ public:
     void set_resize(bool activo);
 
 private:
-    int entero(const QString& clave, int minimo, int maximo) const;
+    const Json* campo(QStringView nombre) const;
+    Json& campo_escrito(const QString& nombre);
+    int entero(const QString& nombre, int minimo, int maximo) const;
 
-    Json& registro_;
+    Config& config_;
+    QString clave_;
     const Json& inicial_;
+};
+
+// The settings both windows share, with their defaults. A value that is missing or not a string
+// reads as the default.
+inline const QString IDIOMA_INICIAL = QStringLiteral("es");
+inline const QString COLOR_INICIAL = QStringLiteral("black");
+
+class DatosCompartidos {
+public:
+    explicit DatosCompartidos(Config& config)
+        : config_(config) {}
+
+    QString idioma() const;
+    QString color() const;
+    void set_idioma(const QString& idioma);
+    void set_color(const QString& color);
+
+private:
+    Config& config_;
 };

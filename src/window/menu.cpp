@@ -84,7 +84,7 @@ void VentanaTapadora::mostrar_menu(QMouseEvent* event) {
 }
 
 void VentanaTapadora::cambiar_idioma() {
-    config_dict["idioma"] = idioma_var->valor();
+    DatosCompartidos(config_dict).set_idioma(idioma_var->valor());
     guardar_config(config_dict);
     for (VentanaTapadora* v : VENTANAS_ACTIVAS) {
         v->actualizar_menu();
@@ -93,7 +93,7 @@ void VentanaTapadora::cambiar_idioma() {
 }
 
 void VentanaTapadora::cambiar_color() {
-    config_dict["color"] = color_var->valor();
+    DatosCompartidos(config_dict).set_color(color_var->valor());
     guardar_config(config_dict);
     for (VentanaTapadora* v : VENTANAS_ACTIVAS)
         v->aplicar_color();

@@ -29,11 +29,12 @@ void terminar(QWidget* root) {
 
 } // namespace
 
-VentanaTapadora::VentanaTapadora(QWidget* win_, Json& datos_, QString clave_, Config& config_,
-                                 ValorCompartido* idioma, ValorCompartido* color, QWidget* root_)
+VentanaTapadora::VentanaTapadora(QWidget* win_, DatosVentana datos_, QString clave_,
+                                 Config& config_, ValorCompartido* idioma, ValorCompartido* color,
+                                 QWidget* root_)
     : QObject(win_)
     , win(win_)
-    , datos(datos_, clave_ == u"v1" ? VENTANA_1_INICIAL : VENTANA_2_INICIAL)
+    , datos(std::move(datos_))
     , clave(std::move(clave_))
     , config_dict(config_)
     , idioma_var(idioma)
@@ -68,7 +69,7 @@ VentanaTapadora::VentanaTapadora(QWidget* win_, Json& datos_, QString clave_, Co
 QString VentanaTapadora::t(const QString& clave_texto) const {
     auto textos = TEXTOS.constFind(idioma_var->valor());
     if (textos == TEXTOS.cend())
-        textos = TEXTOS.constFind(QStringLiteral("es"));
+        textos = TEXTOS.constFind(IDIOMA_INICIAL);
     return textos->value(clave_texto);
 }
 

@@ -38,7 +38,7 @@ Qt::CursorShape forma_cursor(const QString& nombre);
 class VentanaTapadora : public QObject {
     Q_OBJECT
 public:
-    VentanaTapadora(QWidget* win, Json& datos, QString clave, Config& config_dict,
+    VentanaTapadora(QWidget* win, DatosVentana datos, QString clave, Config& config_dict,
                     ValorCompartido* idioma_var, ValorCompartido* color_var, QWidget* root);
 
     // The text of `clave` in the current language.

@@ -1,16 +1,10 @@
-#include "../window/entorno.h"
+#include "entorno.h"
 
 #include <QWindow>
 
 class TestPrograma : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() {
-        poner_encima = [](VentanaTapadora* v) {
-            v->poner_encima();
-        };
-    }
-
     void geometria_y_color_data();
     void geometria_y_color();
     void ventanas_sin_marco_encima_y_sin_foco();
@@ -23,6 +17,7 @@ private slots:
     void doble_clic_cierra_una_y_la_ultima_termina();
     void salir_termina_sin_escribir();
     void cierre_pedido_por_el_sistema();
+    void config_sin_registros();
 };
 
 void TestPrograma::geometria_y_color_data() {
@@ -84,10 +79,10 @@ void TestPrograma::ventanas_sin_marco_encima_y_sin_foco() {
 void TestPrograma::registradas_antes_de_la_primera_vuelta() {
     QList<VentanaTapadora*> llamadas;
     QList<QList<VentanaTapadora*>> registradas;
-    poner_encima = [&](VentanaTapadora* v) {
+    Sustitucion encima(gancho_poner_encima, [&](VentanaTapadora* v) {
         llamadas.append(v);
         registradas.append(VENTANAS_ACTIVAS);
-    };
+    });
     Entorno e;
     QCOMPARE(llamadas, (QList<VentanaTapadora*>{e.v1(), e.v2()}));
     for (const auto& lista : registradas)
@@ -97,9 +92,7 @@ void TestPrograma::registradas_antes_de_la_primera_vuelta() {
 void TestPrograma::encima_salta_la_ventana_cerrada() {
     Entorno e;
     QList<VentanaTapadora*> llamadas;
-    poner_encima = [&](VentanaTapadora* v) {
-        llamadas.append(v);
-    };
+    Sustitucion encima(gancho_poner_encima, [&](VentanaTapadora* v) { llamadas.append(v); });
     VentanaTapadora* v2 = e.v2();
     e.v1()->cerrar_ventana();
     mantener_encima(e.v1(), v2); // closed, not yet deleted
@@ -112,9 +105,7 @@ void TestPrograma::encima_salta_la_ventana_cerrada() {
 void TestPrograma::encima_cada_dos_segundos() {
     Entorno e;
     int llamadas = 0;
-    poner_encima = [&](VentanaTapadora*) {
-        ++llamadas;
-    };
+    Sustitucion encima(gancho_poner_encima, [&](VentanaTapadora*) { ++llamadas; });
     QTest::qWait(1500);
     QCOMPARE(llamadas, 0);
     QTRY_COMPARE_WITH_TIMEOUT(llamadas, 2, 1500);
@@ -123,9 +114,7 @@ void TestPrograma::encima_cada_dos_segundos() {
 void TestPrograma::encima_no_tapa_los_menus() {
     Entorno e;
     int llamadas = 0;
-    poner_encima = [&](VentanaTapadora*) {
-        ++llamadas;
-    };
+    Sustitucion encima(gancho_poner_encima, [&](VentanaTapadora*) { ++llamadas; });
     e.v1()->menu->popup(e.v1()->win->geometry().center());
     QTRY_VERIFY(QApplication::activePopupWidget());
     mantener_encima(e.v1(), e.v2());
@@ -133,10 +122,10 @@ void TestPrograma::encima_no_tapa_los_menus() {
     e.v1()->menu->close();
     QTRY_VERIFY(!QApplication::activePopupWidget());
 
-    pedir_archivo = [&](QWidget*, const QString&, const QString&) {
+    Sustitucion dialogo(pedir_archivo, [&](QWidget*, const QString&, const QString&) {
         mantener_encima(e.v1(), e.v2());
         return QString();
-    };
+    });
     e.v1()->insertar_logo();
     QCOMPARE(llamadas, 0);
     mantener_encima(e.v1(), e.v2());
@@ -204,6 +193,26 @@ void TestPrograma::cierre_pedido_por_el_sistema() {
     QTimer::singleShot(0, v2, [v2] { v2->win->close(); });
     QVERIFY(termina_el_bucle());
     QVERIFY(!e.hay_archivo());
+}
+
+void TestPrograma::config_sin_registros() {
+    // A Config that did not come through cargar_config: each window adds its record when it
+    // first writes it, and the other window's record must survive that.
+    QTemporaryDir dir;
+    set_config_path(dir.filePath("cubretempo_config.json"));
+    Programa p(Json::objeto());
+    QCOMPARE(p.v1->win->geometry(), QRect(800, 60, 150, 40));
+    QCOMPARE(p.v2->win->geometry(), QRect(1000, 60, 150, 40));
+    QCOMPARE(p.idioma_var.valor(), "es");
+    QCOMPARE(p.color_var.valor(), "black");
+    arrastrar(p.v1, {75, 20}, {10, 0});
+    arrastrar(p.v2, {75, 20}, {0, 10});
+    arrastrar(p.v1, {75, 20}, {10, 0});
+    QCOMPARE(DatosVentana(p.config, "v1").geometria(), QRect(820, 60, 150, 40));
+    QCOMPARE(DatosVentana(p.config, "v2").geometria(), QRect(1000, 70, 150, 40));
+    QFile archivo(CONFIG_PATH());
+    QVERIFY(archivo.open(QIODevice::ReadOnly));
+    QCOMPARE(archivo.readAll(), p.config.escribir());
 }
 
 QTEST_MAIN(TestPrograma)

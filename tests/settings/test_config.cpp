@@ -64,6 +64,10 @@ private slots:
     void los_registros_son_copias();
     void campos_del_registro_data();
     void campos_del_registro();
+    void registro_que_falta_data();
+    void registro_que_falta();
+    void idioma_y_color_data();
+    void idioma_y_color();
     void no_hay_archivo_legible_data();
     void no_hay_archivo_legible();
     void carpeta_en_la_ruta();
@@ -148,8 +152,8 @@ void TestConfig::ida_y_vuelta() {
 
 void TestConfig::los_registros_son_copias() {
     Config config = config_por_defecto();
-    DatosVentana(config["v1"], VENTANA_1_INICIAL).set_geometria({1, 2, 3, 4});
-    QCOMPARE(DatosVentana(config["v1"], VENTANA_1_INICIAL).geometria(), QRect(1, 2, 3, 4));
+    DatosVentana(config, "v1").set_geometria({1, 2, 3, 4});
+    QCOMPARE(DatosVentana(config, "v1").geometria(), QRect(1, 2, 3, 4));
     QCOMPARE(config_por_defecto().escribir(), POR_DEFECTO);
 }
 
@@ -177,13 +181,62 @@ void TestConfig::campos_del_registro() {
     QFETCH(QRect, geometria);
     QFETCH(bool, resize);
     QFETCH(QString, logo);
-    Json json = *Json::leer(registro);
-    const QByteArray antes = json.escribir();
-    const DatosVentana datos(json, VENTANA_2_INICIAL);
+    Config config = Json::objeto({{"v2", *Json::leer(registro)}});
+    const QByteArray antes = config.escribir();
+    const DatosVentana datos(config, "v2");
     QCOMPARE(datos.geometria(), geometria);
     QCOMPARE(datos.resize(), resize);
     QCOMPARE(datos.logo().value_or(QString()), logo);
-    QCOMPARE(json.escribir(), antes);
+    QCOMPARE(config.escribir(), antes);
+}
+
+void TestConfig::registro_que_falta_data() {
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QByteArray>("escrito");
+    QTest::newRow("missing") << QByteArray("{}") << QByteArray(R"({"v2": {"resize": true}})");
+    QTest::newRow("not an object") << QByteArray(R"({"v2": 7, "v1": {}})")
+                                   << QByteArray(R"({"v2": {"resize": true}, "v1": {}})");
+}
+
+void TestConfig::registro_que_falta() {
+    QFETCH(QByteArray, config);
+    QFETCH(QByteArray, escrito);
+    Config c = *Json::leer(config);
+    DatosVentana datos(c, "v2");
+    QCOMPARE(datos.geometria(), QRect(1000, 60, 150, 40));
+    QCOMPARE(datos.logo(), std::nullopt);
+    QCOMPARE(c.escribir(), config);
+    datos.set_resize(true);
+    QCOMPARE(c.escribir(), escrito);
+    QVERIFY(datos.resize());
+}
+
+void TestConfig::idioma_y_color_data() {
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QString>("idioma");
+    QTest::addColumn<QString>("color");
+    QTest::newRow("missing") << QByteArray("{}") << "es"
+                             << "black";
+    QTest::newRow("not strings") << QByteArray(R"({"idioma": 1, "color": null})") << "es"
+                                 << "black";
+    QTest::newRow("kept as written, known or not")
+        << QByteArray(R"({"idioma": "fr", "color": "azul"})") << "fr"
+        << "azul";
+}
+
+void TestConfig::idioma_y_color() {
+    QFETCH(QByteArray, config);
+    QFETCH(QString, idioma);
+    QFETCH(QString, color);
+    Config c = *Json::leer(config);
+    DatosCompartidos compartidos(c);
+    QCOMPARE(compartidos.idioma(), idioma);
+    QCOMPARE(compartidos.color(), color);
+    QCOMPARE(c.escribir(), config);
+    compartidos.set_idioma("en");
+    compartidos.set_color("white");
+    QCOMPARE(compartidos.idioma(), "en");
+    QCOMPARE(compartidos.color(), "white");
 }
 
 void TestConfig::no_hay_archivo_legible_data() {

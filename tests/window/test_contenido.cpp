@@ -221,7 +221,7 @@ void TestContenido::insertar_logo() {
     QVERIFY(elemento(e.v2(), "logo"));
     QVERIFY(!e.v1()->logo_original);
     QCOMPARE(cargar_config(e.ruta), e.programa->config);
-    QCOMPARE(DatosVentana(e.programa->config["v2"], VENTANA_2_INICIAL).logo(), e.respuesta_dialogo);
+    QCOMPARE(DatosVentana(e.programa->config, "v2").logo(), e.respuesta_dialogo);
 }
 
 void TestContenido::archivo_que_no_es_imagen() {
@@ -277,8 +277,7 @@ void TestContenido::logo_guardado_que_ya_no_existe() {
     QVERIFY(e.errores.empty());
     QVERIFY(!e.v1()->logo_original);
     QVERIFY(elemento(e.v1(), "cartel"));
-    QCOMPARE(DatosVentana(e.programa->config["v1"], VENTANA_1_INICIAL).logo(),
-             "/no/existe/logo.png");
+    QCOMPARE(DatosVentana(e.programa->config, "v1").logo(), "/no/existe/logo.png");
 }
 
 void TestContenido::logo_guardado_que_no_se_decodifica() {
@@ -296,7 +295,7 @@ void TestContenido::logo_guardado_que_no_se_decodifica() {
     QCOMPARE(e.errores[0].padre, e.v1()->win);
     QVERIFY(!e.v1()->logo_original);
     QVERIFY(elemento(e.v1(), "cartel"));
-    QCOMPARE(DatosVentana(e.programa->config["v1"], VENTANA_1_INICIAL).logo(), roto);
+    QCOMPARE(DatosVentana(e.programa->config, "v1").logo(), roto);
     QCOMPARE(e.v2()->logo_original->size(), QSize(50, 10));
     QCOMPARE(e.archivo(), archivo);
 }

@@ -128,7 +128,7 @@ void TestPuntero::arrastre() {
     QCOMPARE(e.v1()->win->windowHandle()->maximumSize(), geometria.size());
     QVERIFY(!e.v1()->dragging);
     QCOMPARE(e.v2()->win->geometry(), QRect(1000, 60, 150, 40));
-    QCOMPARE(DatosVentana(e.programa->config["v1"], VENTANA_1_INICIAL).geometria(), geometria);
+    QCOMPARE(DatosVentana(e.programa->config, "v1").geometria(), geometria);
     QCOMPARE(cargar_config(e.ruta), e.programa->config);
 }
 

@@ -2,6 +2,8 @@
 
 // A running program over a settings file in a scratch folder, with the dialogs replaced.
 
+#include "sustitucion.h"
+
 #include "app/programa.h"
 #include "settings/config.h"
 #include "window/dialogos.h"
@@ -28,18 +30,20 @@ struct ErrorMostrado {
 class Entorno {
 public:
     // `archivo` is the settings file's content; a null array means no file.
-    explicit Entorno(const QByteArray& archivo = QByteArray()) {
+    explicit Entorno(const QByteArray& archivo = QByteArray())
+        : dialogo_(pedir_archivo,
+                   [this](QWidget* padre, const QString& titulo, const QString& filtros) {
+                       dialogos.push_back({padre, titulo, filtros});
+                       return respuesta_dialogo;
+                   })
+        , error_(mostrar_error,
+                 [this](QWidget* padre, const QString& titulo, const QString& mensaje) {
+                     errores.push_back({padre, titulo, mensaje});
+                 }) {
         ruta = dir.filePath("cubretempo_config.json");
         set_config_path(ruta);
         if (!archivo.isNull())
             escribir(archivo);
-        pedir_archivo = [this](QWidget* padre, const QString& titulo, const QString& filtros) {
-            dialogos.push_back({padre, titulo, filtros});
-            return respuesta_dialogo;
-        };
-        mostrar_error = [this](QWidget* padre, const QString& titulo, const QString& mensaje) {
-            errores.push_back({padre, titulo, mensaje});
-        };
         programa = std::make_unique<Programa>(cargar_config(ruta));
     }
 
@@ -62,6 +66,12 @@ public:
     }
     bool hay_archivo() const { return QFile::exists(ruta); }
 
+private:
+    // First, so that they are put back last, after the program is gone.
+    Sustitucion<decltype(pedir_archivo)> dialogo_;
+    Sustitucion<decltype(mostrar_error)> error_;
+
+public:
     QTemporaryDir dir;
     QString ruta;
     std::unique_ptr<Programa> programa;
