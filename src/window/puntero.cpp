@@ -5,8 +5,6 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-#include <algorithm>
-
 const QHash<QString, QString> CURSOR_MAP = {
     {QStringLiteral("nw"), QStringLiteral("size_nw_se")},
     {QStringLiteral("se"), QStringLiteral("size_nw_se")},
@@ -31,29 +29,7 @@ Qt::CursorShape forma_cursor(const QString& nombre) {
 }
 
 QString VentanaTapadora::get_region(int x, int y, int w, int h) const {
-    if (!resize_mode)
-        return QStringLiteral("move");
-    const bool left = x <= MARGEN_BORDE;
-    const bool right = x >= w - MARGEN_BORDE;
-    const bool top = y <= MARGEN_BORDE;
-    const bool bottom = y >= h - MARGEN_BORDE;
-    if (top && left)
-        return QStringLiteral("nw");
-    if (top && right)
-        return QStringLiteral("ne");
-    if (bottom && left)
-        return QStringLiteral("sw");
-    if (bottom && right)
-        return QStringLiteral("se");
-    if (left)
-        return QStringLiteral("w");
-    if (right)
-        return QStringLiteral("e");
-    if (top)
-        return QStringLiteral("n");
-    if (bottom)
-        return QStringLiteral("s");
-    return QStringLiteral("move");
+    return region_en({x, y}, {w, h}, resize_mode);
 }
 
 void VentanaTapadora::on_motion(QMouseEvent* event) {
@@ -82,27 +58,12 @@ void VentanaTapadora::arrastrar(QMouseEvent* event) {
     // A drag that began on another window, or before this one existed, has no press to work from.
     if (!dragging)
         return;
-    const QPoint g = event->globalPosition().toPoint();
-    const int dx = g.x() - start_x_root;
-    const int dy = g.y() - start_y_root;
-    if (region == u"move") {
-        win->move(start_x + dx, start_y + dy);
-        return;
-    }
-    int x = start_x, y = start_y, w = start_w, h = start_h;
-    if (region.contains(u'e'))
-        w = std::max(ANCHO_MINIMO, start_w + dx);
-    if (region.contains(u's'))
-        h = std::max(ALTO_MINIMO, start_h + dy);
-    if (region.contains(u'w')) {
-        w = std::max(ANCHO_MINIMO, start_w - dx);
-        x = start_x + (start_w - w);
-    }
-    if (region.contains(u'n')) {
-        h = std::max(ALTO_MINIMO, start_h - dy);
-        y = start_y + (start_h - h);
-    }
-    poner_geometria(QRect(x, y, w, h));
+    const QPoint delta = event->globalPosition().toPoint() - QPoint(start_x_root, start_y_root);
+    const QRect r = geometria_arrastrada(QRect(start_x, start_y, start_w, start_h), delta, region);
+    if (region == u"move")
+        win->move(r.topLeft());
+    else
+        poner_geometria(r);
 }
 
 void VentanaTapadora::finalizar_arrastre(QMouseEvent*) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/config.h"
+#include "window/arrastre.h"
 
 #include <QHash>
 #include <QImage>
@@ -23,10 +24,6 @@ extern QList<VentanaTapadora*> VENTANAS_ACTIVAS;
 
 // Width and height of the ellipse that rounds each corner.
 inline constexpr int RADIO_ESQUINAS = 14;
-// Pointer positions this close to an edge resize the window, when resize mode is on.
-inline constexpr int MARGEN_BORDE = 8;
-inline constexpr int ANCHO_MINIMO = 20;
-inline constexpr int ALTO_MINIMO = 15;
 
 // Region under the pointer ("move", "n", "ne", ...) to the name of its cursor, and the name to
 // Qt's shape. Anything unknown is "fleur", the four-headed move arrow.
@@ -65,6 +62,9 @@ public:
     void iniciar_arrastre(QMouseEvent* event);
     void arrastrar(QMouseEvent* event);
     void finalizar_arrastre(QMouseEvent* event);
+    // Keeps the resize mode that the menu's check entry has just put into `resize_mode`: writes
+    // it to the record and saves, and shows the move cursor at once when the mode is now off (when
+    // on, the cursor follows at the next motion). It does not flip the mode itself.
     void toggle_resize();
 
     // Menu.

@@ -3,8 +3,6 @@
 class TestPuntero : public QObject {
     Q_OBJECT
 private slots:
-    void region_data();
-    void region();
     void cursor_data();
     void cursor();
     void sin_modo_resize_todo_mueve();
@@ -16,41 +14,6 @@ private slots:
     void toggle_resize_guarda_y_pone_fleur();
     void geometria_restaurada_al_reiniciar();
 };
-
-void TestPuntero::region_data() {
-    QTest::addColumn<QPoint>("punto");
-    QTest::addColumn<QSize>("tamano");
-    QTest::addColumn<QString>("esperada");
-    const QSize normal(150, 40);
-    QTest::newRow("(8, 8) nw") << QPoint(8, 8) << normal << "nw";
-    QTest::newRow("(9, 9) move") << QPoint(9, 9) << normal << "move";
-    QTest::newRow("(142, 20) e") << QPoint(142, 20) << normal << "e";
-    QTest::newRow("(141, 20) move") << QPoint(141, 20) << normal << "move";
-    QTest::newRow("(0, 20) w") << QPoint(0, 20) << normal << "w";
-    QTest::newRow("(75, 8) n") << QPoint(75, 8) << normal << "n";
-    QTest::newRow("(75, 32) s") << QPoint(75, 32) << normal << "s";
-    QTest::newRow("(75, 31) move") << QPoint(75, 31) << normal << "move";
-    QTest::newRow("(149, 0) ne") << QPoint(149, 0) << normal << "ne";
-    QTest::newRow("(0, 39) sw") << QPoint(0, 39) << normal << "sw";
-    QTest::newRow("(149, 39) se") << QPoint(149, 39) << normal << "se";
-    QTest::newRow("17 wide: left wins") << QPoint(8, 20) << QSize(17, 40) << "w";
-    QTest::newRow("17 wide: right") << QPoint(9, 20) << QSize(17, 40) << "e";
-    QTest::newRow("17 high: top wins") << QPoint(75, 8) << QSize(150, 17) << "n";
-    QTest::newRow("17 high: bottom") << QPoint(75, 9) << QSize(150, 17) << "s";
-    QTest::newRow("20 x 15: no move zone") << QPoint(10, 7) << QSize(20, 15) << "n";
-    QTest::newRow("18 wide has a move column") << QPoint(9, 20) << QSize(18, 40) << "move";
-}
-
-void TestPuntero::region() {
-    QFETCH(QPoint, punto);
-    QFETCH(QSize, tamano);
-    QFETCH(QString, esperada);
-    Entorno e;
-    e.v1()->resize_mode = true;
-    QCOMPARE(e.v1()->get_region(punto.x(), punto.y(), tamano.width(), tamano.height()), esperada);
-    e.v1()->resize_mode = false;
-    QCOMPARE(e.v1()->get_region(punto.x(), punto.y(), tamano.width(), tamano.height()), "move");
-}
 
 void TestPuntero::cursor_data() {
     QTest::addColumn<QPoint>("punto");

@@ -1,0 +1,74 @@
+#include "window/arrastre.h"
+
+#include <algorithm>
+
+namespace {
+
+struct Region {
+    QStringView codigo;
+    Qt::Edges bordes;
+};
+
+const Region REGIONES[] = {
+    {u"move", {}},
+    {u"n", Qt::TopEdge},
+    {u"s", Qt::BottomEdge},
+    {u"e", Qt::RightEdge},
+    {u"w", Qt::LeftEdge},
+    {u"nw", Qt::TopEdge | Qt::LeftEdge},
+    {u"ne", Qt::TopEdge | Qt::RightEdge},
+    {u"sw", Qt::BottomEdge | Qt::LeftEdge},
+    {u"se", Qt::BottomEdge | Qt::RightEdge},
+};
+
+Qt::Edges bordes_de(const QString& codigo) {
+    for (const Region& r : REGIONES)
+        if (codigo == r.codigo)
+            return r.bordes;
+    return {};
+}
+
+QString codigo_de(Qt::Edges bordes) {
+    for (const Region& r : REGIONES)
+        if (bordes == r.bordes)
+            return r.codigo.toString();
+    return QStringLiteral("move");
+}
+
+} // namespace
+
+QString region_en(QPoint p, QSize tamano, bool resize_mode) {
+    if (!resize_mode)
+        return QStringLiteral("move");
+    Qt::Edges bordes;
+    if (p.x() <= MARGEN_BORDE)
+        bordes |= Qt::LeftEdge;
+    else if (p.x() >= tamano.width() - MARGEN_BORDE)
+        bordes |= Qt::RightEdge;
+    if (p.y() <= MARGEN_BORDE)
+        bordes |= Qt::TopEdge;
+    else if (p.y() >= tamano.height() - MARGEN_BORDE)
+        bordes |= Qt::BottomEdge;
+    return codigo_de(bordes);
+}
+
+QRect geometria_arrastrada(const QRect& al_pulsar, QPoint delta, const QString& region,
+                           QSize minimo) {
+    const Qt::Edges bordes = bordes_de(region);
+    if (!bordes)
+        return al_pulsar.translated(delta);
+    int x = al_pulsar.x(), y = al_pulsar.y(), w = al_pulsar.width(), h = al_pulsar.height();
+    if (bordes & Qt::RightEdge)
+        w = std::max(minimo.width(), al_pulsar.width() + delta.x());
+    if (bordes & Qt::BottomEdge)
+        h = std::max(minimo.height(), al_pulsar.height() + delta.y());
+    if (bordes & Qt::LeftEdge) {
+        w = std::max(minimo.width(), al_pulsar.width() - delta.x());
+        x = al_pulsar.x() + (al_pulsar.width() - w);
+    }
+    if (bordes & Qt::TopEdge) {
+        h = std::max(minimo.height(), al_pulsar.height() - delta.y());
+        y = al_pulsar.y() + (al_pulsar.height() - h);
+    }
+    return {x, y, w, h};
+}
