@@ -5,9 +5,35 @@
 #include "window/valor_compartido.h"
 #include "window/ventana_tapadora.h"
 
+#include <QFontMetrics>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Pixels kept free at each side of the banner, so that its first and last letters never touch
+// the cover's edges.
+constexpr int MARGEN_CARTEL = 4;
+
+double luminancia(const QColor& c) {
+    const auto lineal = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = c.toRgb();
+    return 0.2126 * lineal(rgb.redF()) + 0.7152 * lineal(rgb.greenF()) +
+           0.0722 * lineal(rgb.blueF());
+}
+
+// White or black, whichever stands out more against the background: any spelling of black, navy
+// or a dark grey gets white text, white, yellow or a light grey black text.
+QColor color_de_texto(const QColor& fondo) {
+    const double l = luminancia(fondo);
+    return (1.05 / (l + 0.05)) > ((l + 0.05) / 0.05) ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+} // namespace
 
 void VentanaTapadora::actualizar_contenido() {
     canvas->borrar(u"logo");
@@ -54,11 +80,22 @@ void VentanaTapadora::_dibujar_cartel() {
     cartel.etiqueta = QStringLiteral("cartel");
     cartel.centro = QPoint(w / 2, h / 2);
     cartel.texto = t(QStringLiteral("texto_cartel"));
-    cartel.color = color_var->valor() == u"black" ? QColor(Qt::white) : QColor(Qt::black);
+    cartel.color = color_de_texto(canvas->palette().color(QPalette::Window));
     cartel.fuente = QFont(QStringLiteral("Segoe UI"));
     cartel.fuente.setStyleHint(QFont::SansSerif);
     cartel.fuente.setBold(true);
-    cartel.fuente.setPointSize(std::max(7, std::min(w, h) / 5));
+    // The size that the cover's smaller side gives is the largest; a wide text in a squarish
+    // cover gets smaller letters rather than losing its ends.
+    const int ancho_libre = w - 2 * MARGEN_CARTEL;
+    int puntos = std::max(7, std::min(w, h) / 5);
+    for (;; --puntos) {
+        cartel.fuente.setPointSize(puntos);
+        const QFontMetrics medidas(cartel.fuente, canvas);
+        const int ancho = std::max(medidas.horizontalAdvance(cartel.texto),
+                                   medidas.boundingRect(cartel.texto).width());
+        if (ancho <= ancho_libre || puntos == 1)
+            break;
+    }
     canvas->agregar(std::move(cartel));
 }
 

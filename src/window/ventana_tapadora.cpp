@@ -16,10 +16,15 @@ QList<VentanaTapadora*> VENTANAS_ACTIVAS;
 
 namespace {
 
-// A colour name the toolkit does not know shows as black; the setting itself is kept.
+// A colour name the toolkit does not know shows as black; the setting itself is kept. A cover is
+// opaque, so a colour with transparency ("transparent", "#80ffffff") shows as it would over black.
 QColor color_de(const QString& nombre) {
     const QColor c = QColor::fromString(nombre);
-    return c.isValid() ? c : QColor(Qt::black);
+    if (!c.isValid())
+        return QColor(Qt::black);
+    const QColor rgb = c.toRgb();
+    return QColor::fromRgbF(rgb.redF() * rgb.alphaF(), rgb.greenF() * rgb.alphaF(),
+                            rgb.blueF() * rgb.alphaF());
 }
 
 void terminar(QWidget* root) {

@@ -445,3 +445,20 @@ escribir_config() {
 
 # The file that the program writes from the defaults.
 CONFIG_INICIAL='{"v1": {"w": 150, "h": 40, "x": 800, "y": 60, "logo": null, "resize": false}, "v2": {"w": 150, "h": 40, "x": 1000, "y": 60, "logo": null, "resize": false}, "idioma": "es", "color": "black"}'
+
+# extension <x> <y> <w> <h> <class>: "x0 y0 x1 y1", the box of the pixels of that class in the
+# rectangle of the last screenshot, relative to it; "ninguno" when there are none.
+extension() {
+    "$PY" "$E2E/herramientas.py" extension "$CAPTURA" "$@"
+}
+
+# Closes both covers with a double-click in the middle of each and waits for the program's end.
+cerrar_tapas() {
+    local id x y w h
+    for id in "$V1" "$V2"; do
+        read -r x y w h <<<"$(geometria "$id")"
+        doble_clic $((x + w / 2)) $((y + h / 2))
+    done
+    esperar_fin 10
+    [ "$ESTADO" -eq 0 ] || falla "estado de salida $ESTADO"
+}

@@ -6,6 +6,9 @@ Usage (run with /usr/bin/python3, which has Pillow):
   herramientas.py png ARCHIVO ANCHO ALTO R G B  writes a PNG of one colour
   herramientas.py es CAPTURA X Y CLASE          exit 0 if the pixel is of CLASE (negro, blanco, ...)
   herramientas.py cuenta CAPTURA X Y W H CLASE  prints how many pixels of the rectangle are of CLASE
+  herramientas.py extension CAPTURA X Y W H CLASE  prints "x0 y0 x1 y1", the smallest box (relative
+                                                to the rectangle, inclusive) holding its pixels of
+                                                CLASE, or "ninguno"
   herramientas.py recorte CAPTURA X Y W H SALIDA
   herramientas.py distintos A B                 prints how many pixels differ (-1: other size)
 """
@@ -23,6 +26,7 @@ CLASES = {
     "blanco": lambda r, g, b: min(r, g, b) >= 225,
     "claro": lambda r, g, b: min(r, g, b) >= 128,
     "oscuro": lambda r, g, b: max(r, g, b) < 128,
+    "marino": lambda r, g, b: r <= 30 and g <= 30 and 100 <= b <= 160,
     "rojo": lambda r, g, b: r >= 200 and g <= 40 and b <= 40,
     "fondo": lambda r, g, b: all(abs(c - f) <= 12 for c, f in zip((r, g, b), FONDO)),
 }
@@ -80,6 +84,18 @@ def cuenta(captura, x, y, w, h, clase):
     return 0
 
 
+def extension(captura, x, y, w, h, clase):
+    x, y, w, h = map(int, (x, y, w, h))
+    img = imagen(captura).crop((x, y, x + w, y + h))
+    caja = [w, h, -1, -1]
+    for j in range(h):
+        for i in range(w):
+            if CLASES[clase](*img.getpixel((i, j))):
+                caja = [min(caja[0], i), min(caja[1], j), max(caja[2], i), max(caja[3], j)]
+    print(" ".join(map(str, caja)) if caja[2] >= 0 else "ninguno")
+    return 0
+
+
 def recorte(captura, x, y, w, h, salida):
     x, y, w, h = map(int, (x, y, w, h))
     imagen(captura).crop((x, y, x + w, y + h)).save(salida)
@@ -106,6 +122,7 @@ ORDENES = {
     "png": png,
     "es": es,
     "cuenta": cuenta,
+    "extension": extension,
     "recorte": recorte,
     "distintos": distintos,
 }

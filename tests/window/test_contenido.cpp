@@ -38,6 +38,8 @@ private slots:
     void t_sigue_al_idioma();
     void tamano_de_letra_data();
     void tamano_de_letra();
+    void cartel_cabe_data();
+    void cartel_cabe();
     void color_del_texto_data();
     void color_del_texto();
     void ajuste_del_logo_data();
@@ -93,8 +95,7 @@ void TestContenido::tamano_de_letra_data() {
     QTest::addColumn<int>("puntos");
     QTest::newRow("150 x 40") << QSize(150, 40) << 8;
     QTest::newRow("300 x 100") << QSize(300, 100) << 20;
-    QTest::newRow("20 x 15 floor") << QSize(20, 15) << 7;
-    QTest::newRow("100 x 600 uses the smaller side") << QSize(100, 600) << 20;
+    QTest::newRow("1000 x 100 uses the smaller side") << QSize(1000, 100) << 20;
 }
 
 void TestContenido::tamano_de_letra() {
@@ -111,22 +112,82 @@ void TestContenido::tamano_de_letra() {
     QVERIFY(!elemento(e.v1(), "logo"));
 }
 
+void TestContenido::cartel_cabe_data() {
+    QTest::addColumn<QString>("idioma");
+    QTest::addColumn<QSize>("tamano");
+    for (const char* idioma : {"es", "en"}) {
+        for (const QSize tamano : {QSize(300, 200), QSize(1000, 60), QSize(100, 600),
+                                   QSize(60, 100), QSize(20, 15), QSize(150, 40)})
+            QTest::addRow("%s %dx%d", idioma, tamano.width(), tamano.height()) << idioma << tamano;
+    }
+}
+
+// The letters are as large as the smaller side allows, and smaller only as far as the text needs
+// to fit the width with a few pixels free at each side.
+void TestContenido::cartel_cabe() {
+    QFETCH(QString, idioma);
+    QFETCH(QSize, tamano);
+    Entorno e;
+    e.programa->idioma_var.set_valor(idioma);
+    redimensionar(e.v1(), tamano);
+    const ElementoLienzo* cartel = elemento(e.v1(), "cartel");
+    QVERIFY(cartel);
+    const int tope = std::max(7, std::min(tamano.width(), tamano.height()) / 5);
+    const auto ancho = [&](int puntos) {
+        QFont f = cartel->fuente;
+        f.setPointSize(puntos);
+        const QFontMetrics m(f, e.v1()->canvas);
+        return std::max(m.horizontalAdvance(cartel->texto), m.boundingRect(cartel->texto).width());
+    };
+    const int puntos = cartel->fuente.pointSize();
+    QVERIFY(puntos >= 1 && puntos <= tope);
+    if (puntos > 1)
+        QVERIFY2(ancho(puntos) <= tamano.width() - 8, qPrintable(QString::number(ancho(puntos))));
+    if (puntos < tope)
+        QVERIFY(ancho(puntos + 1) > tamano.width() - 8);
+
+    // On screen: text pixels, none in the outer columns.
+    const QImage pantalla = e.v1()->win->grab().toImage();
+    int en_bordes = 0, en_total = 0;
+    for (int y = 0; y < pantalla.height(); ++y)
+        for (int x = 0; x < pantalla.width(); ++x)
+            if (pantalla.pixelColor(x, y) != QColor(Qt::black)) {
+                ++en_total;
+                en_bordes += x < 2 || x >= pantalla.width() - 2;
+            }
+    QCOMPARE(en_bordes, 0);
+    QVERIFY(en_total > 0);
+}
+
 void TestContenido::color_del_texto_data() {
     QTest::addColumn<QString>("fondo");
+    QTest::addColumn<QColor>("mostrado");
     QTest::addColumn<QColor>("texto");
-    QTest::newRow("black") << "black" << QColor(Qt::white);
-    QTest::newRow("white") << "white" << QColor(Qt::black);
-    QTest::newRow("another colour name") << "yellow" << QColor(Qt::black);
+    QTest::newRow("black") << "black" << QColor(Qt::black) << QColor(Qt::white);
+    QTest::newRow("white") << "white" << QColor(Qt::white) << QColor(Qt::black);
+    QTest::newRow("#000000") << "#000000" << QColor(Qt::black) << QColor(Qt::white);
+    QTest::newRow("Black") << "Black" << QColor(Qt::black) << QColor(Qt::white);
+    QTest::newRow("navy") << "navy" << QColor(0, 0, 128) << QColor(Qt::white);
+    QTest::newRow("dark grey") << "#404040" << QColor(64, 64, 64) << QColor(Qt::white);
+    QTest::newRow("yellow") << "yellow" << QColor(Qt::yellow) << QColor(Qt::black);
+    QTest::newRow("light grey") << "#c0c0c0" << QColor(192, 192, 192) << QColor(Qt::black);
+    QTest::newRow("transparent shows as black")
+        << "transparent" << QColor(Qt::black) << QColor(Qt::white);
+    QTest::newRow("half-transparent white over black")
+        << "#80ffffff" << QColor(128, 128, 128) << QColor(Qt::black);
+    QTest::newRow("unknown name shows as black")
+        << "nocolor" << QColor(Qt::black) << QColor(Qt::white);
 }
 
 void TestContenido::color_del_texto() {
     QFETCH(QString, fondo);
+    QFETCH(QColor, mostrado);
     QFETCH(QColor, texto);
     Entorno e;
     e.programa->color_var.set_valor(fondo);
     e.v1()->aplicar_color();
     QCOMPARE(elemento(e.v1(), "cartel")->color, texto);
-    QCOMPARE(e.v1()->canvas->palette().color(QPalette::Window), QColor::fromString(fondo));
+    QCOMPARE(e.v1()->canvas->palette().color(QPalette::Window), mostrado);
     // Some text pixels of the banner are in the text colour.
     const QImage pantalla = e.v1()->win->grab().toImage();
     bool hay_texto = false;
