@@ -6,6 +6,7 @@
 #include "window/valor_compartido.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QTimer>
@@ -62,7 +63,8 @@ VentanaTapadora::VentanaTapadora(QWidget* win_, DatosVentana datos_, QString cla
     aplicar_color();
     _crear_menu();
 
-    if (const auto ruta = datos.logo(); ruta && !ruta->isEmpty() && QFileInfo::exists(*ruta))
+    if (const auto ruta = datos.logo();
+        ruta && !ruta->isEmpty() && QFileInfo::exists(QDir(BASE_DIR()).filePath(*ruta)))
         _cargar_logo(*ruta, false);
 
     win->show();

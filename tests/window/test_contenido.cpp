@@ -2,7 +2,9 @@
 
 #include "texts/textos.h"
 
+#include <QDir>
 #include <QImageWriter>
+#include <QScopeGuard>
 
 namespace {
 
@@ -52,6 +54,8 @@ private slots:
     void quitar_logo();
     void logo_guardado_que_ya_no_existe();
     void logo_guardado_que_no_se_decodifica();
+    void logo_relativo_data();
+    void logo_relativo();
 };
 
 void TestContenido::textos() {
@@ -358,6 +362,39 @@ void TestContenido::logo_guardado_que_no_se_decodifica() {
     QVERIFY(elemento(e.v1(), "cartel"));
     QCOMPARE(DatosVentana(e.programa->config, "v1").logo(), roto);
     QCOMPARE(e.v2()->logo_original->size(), QSize(50, 10));
+    QCOMPARE(e.archivo(), archivo);
+}
+
+void TestContenido::logo_relativo_data() {
+    QTest::addColumn<bool>("junto_al_programa");
+    QTest::newRow("relative to the program's folder is loaded") << true;
+    QTest::newRow("relative to the working folder only is not") << false;
+}
+
+// A relative logo path is taken from the executable's folder, whatever the working folder, and
+// stays in the record as written.
+void TestContenido::logo_relativo() {
+    QFETCH(bool, junto_al_programa);
+    QTemporaryDir imagenes, trabajo;
+    const QString anterior = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(trabajo.path()));
+    const auto volver = qScopeGuard([&] { QDir::setCurrent(anterior); });
+
+    QString ruta;
+    if (junto_al_programa) {
+        ruta = QDir(BASE_DIR()).relativeFilePath(guardar_imagen(imagenes, "logo.png", {50, 10}));
+        QVERIFY(QDir::isRelativePath(ruta));
+    } else {
+        ruta = QStringLiteral("logo.png");
+        guardar_imagen(trabajo, ruta, {50, 10});
+        QVERIFY(!QFileInfo::exists(QDir(BASE_DIR()).filePath(ruta)));
+    }
+    const QByteArray archivo = QStringLiteral(R"({"v1": {"logo": "%1"}})").arg(ruta).toUtf8();
+    Entorno e(archivo);
+    QVERIFY(e.errores.empty());
+    QCOMPARE(bool(e.v1()->logo_original), junto_al_programa);
+    QCOMPARE(!elemento(e.v1(), "logo"), !junto_al_programa);
+    QCOMPARE(DatosVentana(e.programa->config, "v1").logo(), ruta);
     QCOMPARE(e.archivo(), archivo);
 }
 
