@@ -73,6 +73,26 @@ public:
     void cambiar_idioma();
     void cambiar_color();
 
+    // The window's state as it is now, for tests: the widgets, to drive as a user would, and
+    // copies of the rest. Nothing in it changes the window.
+    struct Vista {
+        QWidget* win;
+        Lienzo* canvas;
+        QMenu* menu;
+        bool dragging;
+        QString region;
+        bool resize_mode;
+        std::optional<QImage> logo_original;
+        QImage logo_tk;
+    };
+    Vista vista() const {
+        return {win, canvas, menu, dragging, region, resize_mode, logo_original, logo_tk};
+    }
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+private:
     QWidget* const win;
     DatosVentana datos;
     const QString clave;
@@ -90,10 +110,6 @@ public:
     QMenu* menu = nullptr;
     int start_x_root = 0, start_y_root = 0, start_w = 0, start_h = 0, start_x = 0, start_y = 0;
 
-protected:
-    bool eventFilter(QObject* objeto, QEvent* evento) override;
-
-private:
     void _crear_menu();
     void _dibujar_logo();
     void _dibujar_cartel();

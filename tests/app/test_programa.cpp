@@ -45,14 +45,14 @@ void TestPrograma::geometria_y_color() {
     QFETCH(QRect, g2);
     QFETCH(QColor, fondo);
     Entorno e(archivo);
-    QCOMPARE(e.v1()->win->geometry(), g1);
-    QCOMPARE(e.v2()->win->geometry(), g2);
+    QCOMPARE(e.v1()->vista().win->geometry(), g1);
+    QCOMPARE(e.v2()->vista().win->geometry(), g2);
     for (VentanaTapadora* v : {e.v1(), e.v2()}) {
-        QVERIFY(v->win->isVisible());
-        QCOMPARE(v->canvas->geometry(), QRect(QPoint(0, 0), v->win->size()));
-        QCOMPARE(v->canvas->palette().color(QPalette::Window), fondo);
-        QCOMPARE(v->win->palette().color(QPalette::Window), fondo);
-        const QImage pantalla = v->win->grab().toImage();
+        QVERIFY(v->vista().win->isVisible());
+        QCOMPARE(v->vista().canvas->geometry(), QRect(QPoint(0, 0), v->vista().win->size()));
+        QCOMPARE(v->vista().canvas->palette().color(QPalette::Window), fondo);
+        QCOMPARE(v->vista().win->palette().color(QPalette::Window), fondo);
+        const QImage pantalla = v->vista().win->grab().toImage();
         QCOMPARE(pantalla.pixelColor(1, 1), fondo);
     }
 }
@@ -60,16 +60,16 @@ void TestPrograma::geometria_y_color() {
 void TestPrograma::ventanas_sin_marco_encima_y_sin_foco() {
     Entorno e;
     for (VentanaTapadora* v : {e.v1(), e.v2()}) {
-        const Qt::WindowFlags f = v->win->windowFlags();
-        QVERIFY(v->win->isWindow());
+        const Qt::WindowFlags f = v->vista().win->windowFlags();
+        QVERIFY(v->vista().win->isWindow());
         QVERIFY(f.testFlag(Qt::FramelessWindowHint));
         QVERIFY(f.testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(f.testFlag(Qt::WindowDoesNotAcceptFocus));
         QCOMPARE(f & Qt::WindowType_Mask, Qt::Tool);
-        QVERIFY(v->win->testAttribute(Qt::WA_ShowWithoutActivating));
+        QVERIFY(v->vista().win->testAttribute(Qt::WA_ShowWithoutActivating));
         // Only the program sets the size.
-        QCOMPARE(v->win->windowHandle()->minimumSize(), v->win->size());
-        QCOMPARE(v->win->windowHandle()->maximumSize(), v->win->size());
+        QCOMPARE(v->vista().win->windowHandle()->minimumSize(), v->vista().win->size());
+        QCOMPARE(v->vista().win->windowHandle()->maximumSize(), v->vista().win->size());
     }
     arrastrar(e.v1(), {75, 20}, {0, 0});
     QCOMPARE(QApplication::activeWindow(), nullptr);
@@ -115,11 +115,11 @@ void TestPrograma::encima_no_tapa_los_menus() {
     Entorno e;
     int llamadas = 0;
     Sustitucion encima(gancho_poner_encima, [&](VentanaTapadora*) { ++llamadas; });
-    e.v1()->menu->popup(e.v1()->win->geometry().center());
+    e.v1()->vista().menu->popup(e.v1()->vista().win->geometry().center());
     QTRY_VERIFY(QApplication::activePopupWidget());
     mantener_encima(e.v1(), e.v2());
     QCOMPARE(llamadas, 0);
-    e.v1()->menu->close();
+    e.v1()->vista().menu->close();
     QTRY_VERIFY(!QApplication::activePopupWidget());
 
     Sustitucion dialogo(pedir_archivo, [&](QWidget*, const QString&, const QString&) {
@@ -158,12 +158,12 @@ void TestPrograma::doble_clic_cierra_una_y_la_ultima_termina() {
     });
     QVERIFY(!e.hay_archivo());
     QVERIFY(!e.v1()->abierta());
-    QVERIFY(!e.v1()->win->isVisible());
+    QVERIFY(!e.v1()->vista().win->isVisible());
     QCOMPARE(VENTANAS_ACTIVAS, QList<VentanaTapadora*>{v2});
 
     // The other one keeps working; its corner timers and the closed window's are harmless.
     arrastrar(v2, {75, 20}, {10, 10});
-    QCOMPARE(v2->win->pos(), QPoint(1010, 70));
+    QCOMPARE(v2->vista().win->pos(), QPoint(1010, 70));
     QTest::qWait(600);
     QVERIFY(!e.v1());
 
@@ -177,7 +177,7 @@ void TestPrograma::salir_termina_sin_escribir() {
     arrastrar(e.v1(), {75, 20}, {5, 0});
     const QByteArray guardado = e.archivo();
     QVERIFY(guardado.contains(R"("x": 805)"));
-    e.v1()->win->move(0, 0); // not saved: no release
+    e.v1()->vista().win->move(0, 0); // not saved: no release
     QTimer::singleShot(0, e.v2(), [&] { e.v2()->salir_del_programa(); });
     QVERIFY(termina_el_bucle());
     QVERIFY(VENTANAS_ACTIVAS.isEmpty());
@@ -187,10 +187,10 @@ void TestPrograma::salir_termina_sin_escribir() {
 void TestPrograma::cierre_pedido_por_el_sistema() {
     Entorno e;
     VentanaTapadora* v2 = e.v2();
-    e.v1()->win->close();
+    e.v1()->vista().win->close();
     QVERIFY(!e.v1()->abierta());
     QCOMPARE(VENTANAS_ACTIVAS, QList<VentanaTapadora*>{v2});
-    QTimer::singleShot(0, v2, [v2] { v2->win->close(); });
+    QTimer::singleShot(0, v2, [v2] { v2->vista().win->close(); });
     QVERIFY(termina_el_bucle());
     QVERIFY(!e.hay_archivo());
 }
@@ -201,8 +201,8 @@ void TestPrograma::config_sin_registros() {
     QTemporaryDir dir;
     set_config_path(dir.filePath("cubretempo_config.json"));
     Programa p(Json::objeto());
-    QCOMPARE(p.v1->win->geometry(), QRect(800, 60, 150, 40));
-    QCOMPARE(p.v2->win->geometry(), QRect(1000, 60, 150, 40));
+    QCOMPARE(p.v1->vista().win->geometry(), QRect(800, 60, 150, 40));
+    QCOMPARE(p.v2->vista().win->geometry(), QRect(1000, 60, 150, 40));
     QCOMPARE(p.idioma_var.valor(), "es");
     QCOMPARE(p.color_var.valor(), "black");
     arrastrar(p.v1, {75, 20}, {10, 0});

@@ -31,11 +31,11 @@ QStringList etiquetas(QMenu* menu) {
 }
 
 QMenu* submenu(VentanaTapadora* v, const QString& nombre) {
-    return v->menu->findChild<QMenu*>(nombre);
+    return v->vista().menu->findChild<QMenu*>(nombre);
 }
 
 QString cartel(VentanaTapadora* v) {
-    for (const ElementoLienzo& e : v->canvas->elementos())
+    for (const ElementoLienzo& e : v->vista().canvas->elementos())
         if (e.etiqueta == u"cartel")
             return e.texto;
     return {};
@@ -62,7 +62,7 @@ private slots:
 
 void TestMenu::entradas_en_orden() {
     Entorno e;
-    QMenu* menu = e.v1()->menu;
+    QMenu* menu = e.v1()->vista().menu;
     QVERIFY(!menu->isTearOffEnabled());
     const QList<Entrada> esperadas = {
         {"menu_resize", "check"},        {"", "separator"}, {"menu_insert_logo", "command"},
@@ -112,7 +112,7 @@ void TestMenu::etiquetas() {
     QFETCH(QStringList, principal);
     QFETCH(QStringList, colores);
     Entorno e(QStringLiteral(R"({"idioma": "%1"})").arg(idioma).toUtf8());
-    QCOMPARE(::etiquetas(e.v1()->menu), principal);
+    QCOMPARE(::etiquetas(e.v1()->vista().menu), principal);
     QCOMPARE(::etiquetas(submenu(e.v1(), "menu_color")), colores);
     QCOMPARE(::etiquetas(submenu(e.v1(), "menu_language")),
              (QStringList{QString::fromUtf8("Espa\xc3\xb1ol"), "English"}));
@@ -130,8 +130,8 @@ void TestMenu::idioma_desde_la_ventana_2() {
         QVERIFY(accion(v, "lang_en")->isChecked());
         QVERIFY(!accion(v, "lang_es")->isChecked());
         QCOMPARE(cartel(v), "Cover the BPM");
-        QCOMPARE(v->menu->parent(), v->win);
-        QCOMPARE(v->win->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), 1);
+        QCOMPARE(v->vista().menu->parent(), v->vista().win);
+        QCOMPARE(v->vista().win->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), 1);
     }
     QVERIFY(e.archivo().endsWith(R"("idioma": "en", "color": "black"})"));
 
@@ -153,8 +153,8 @@ void TestMenu::mismo_color_guarda_otra_vez() {
     QVERIFY(accion(e.v2(), "color_negro")->isChecked());
     QVERIFY(!accion(e.v2(), "color_blanco")->isChecked());
     for (VentanaTapadora* v : {e.v1(), e.v2()}) {
-        QCOMPARE(v->canvas->palette().color(QPalette::Window), QColor(Qt::black));
-        QCOMPARE(v->win->grab().toImage().pixelColor(1, 1), QColor(Qt::black));
+        QCOMPARE(v->vista().canvas->palette().color(QPalette::Window), QColor(Qt::black));
+        QCOMPARE(v->vista().win->grab().toImage().pixelColor(1, 1), QColor(Qt::black));
     }
     QVERIFY(e.archivo().startsWith(R"({"color": "black", "v1": )"));
 }
@@ -172,8 +172,8 @@ void TestMenu::idioma_conserva_el_modo_resize() {
     QVERIFY(accion(e.v2(), "menu_resize")->isChecked());
     QVERIFY(!accion(e.v1(), "menu_resize")->isChecked());
     accion(e.v1(), "lang_en")->trigger();
-    QVERIFY(!e.v1()->resize_mode);
-    QVERIFY(e.v2()->resize_mode);
+    QVERIFY(!e.v1()->vista().resize_mode);
+    QVERIFY(e.v2()->vista().resize_mode);
     QVERIFY(!accion(e.v1(), "menu_resize")->isChecked());
     QVERIFY(accion(e.v2(), "menu_resize")->isChecked());
 }
@@ -188,20 +188,20 @@ void TestMenu::tras_cerrar_la_1_solo_cambia_la_2() {
     accion(v2, "color_blanco")->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(cartel(v2), "Cover the BPM");
-    QCOMPARE(v2->canvas->palette().color(QPalette::Window), QColor(Qt::white));
+    QCOMPARE(v2->vista().canvas->palette().color(QPalette::Window), QColor(Qt::white));
     QVERIFY(e.archivo().endsWith(R"("idioma": "en", "color": "white"})"));
 }
 
 void TestMenu::resize_desde_el_menu() {
     Entorno e;
     accion(e.v1(), "menu_resize")->trigger();
-    QVERIFY(e.v1()->resize_mode);
+    QVERIFY(e.v1()->vista().resize_mode);
     QVERIFY(e.archivo().contains(R"("x": 800, "y": 60, "logo": null, "resize": true})"));
     arrastrar(e.v1(), {147, 20}, {50, 0});
-    QCOMPARE(e.v1()->win->width(), 200);
+    QCOMPARE(e.v1()->vista().win->width(), 200);
     accion(e.v1(), "menu_resize")->trigger();
-    QVERIFY(!e.v1()->resize_mode);
-    QCOMPARE(e.v1()->canvas->cursor().shape(), Qt::SizeAllCursor);
+    QVERIFY(!e.v1()->vista().resize_mode);
+    QCOMPARE(e.v1()->vista().canvas->cursor().shape(), Qt::SizeAllCursor);
 }
 
 void TestMenu::cerrar_desde_el_menu() {
@@ -233,12 +233,12 @@ void TestMenu::salir_desde_el_menu() {
 void TestMenu::clic_derecho_abre_el_menu_en_el_puntero() {
     const QByteArray archivo = R"({"v1": {"x": 100, "y": 50}})";
     Entorno e(archivo);
-    QTest::mouseClick(e.v1()->canvas, Qt::RightButton, {}, {30, 10});
-    QTRY_COMPARE(QApplication::activePopupWidget(), e.v1()->menu);
-    QCOMPARE(e.v1()->menu->pos(), QPoint(130, 60));
-    QVERIFY(!e.v1()->dragging);
+    QTest::mouseClick(e.v1()->vista().canvas, Qt::RightButton, {}, {30, 10});
+    QTRY_COMPARE(QApplication::activePopupWidget(), e.v1()->vista().menu);
+    QCOMPARE(e.v1()->vista().menu->pos(), QPoint(130, 60));
+    QVERIFY(!e.v1()->vista().dragging);
     QCOMPARE(e.archivo(), archivo);
-    e.v1()->menu->close();
+    e.v1()->vista().menu->close();
 }
 
 QTEST_MAIN(TestMenu)

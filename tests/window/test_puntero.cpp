@@ -33,11 +33,11 @@ void TestPuntero::cursor() {
     QFETCH(QPoint, punto);
     QFETCH(Qt::CursorShape, forma);
     Entorno e(R"({"v1": {"resize": true}})");
-    QVERIFY(e.v1()->resize_mode);
-    QCOMPARE(e.v1()->canvas->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(e.v1()->vista().resize_mode);
+    QCOMPARE(e.v1()->vista().canvas->cursor().shape(), Qt::ArrowCursor);
     mover(e.v1(), punto);
-    QCOMPARE(e.v1()->canvas->cursor().shape(), forma);
-    QCOMPARE(e.v1()->region, "move"); // only a press sets it
+    QCOMPARE(e.v1()->vista().canvas->cursor().shape(), forma);
+    QCOMPARE(e.v1()->vista().region, "move"); // only a press sets it
     QCOMPARE(forma_cursor("no such name"), Qt::SizeAllCursor);
 }
 
@@ -45,10 +45,10 @@ void TestPuntero::sin_modo_resize_todo_mueve() {
     Entorno e;
     for (const QPoint p : {QPoint(0, 0), QPoint(149, 39), QPoint(75, 0), QPoint(75, 20)}) {
         mover(e.v1(), p);
-        QCOMPARE(e.v1()->canvas->cursor().shape(), Qt::SizeAllCursor);
+        QCOMPARE(e.v1()->vista().canvas->cursor().shape(), Qt::SizeAllCursor);
     }
     arrastrar(e.v1(), {149, 39}, {30, 5});
-    QCOMPARE(e.v1()->win->geometry(), QRect(830, 65, 150, 40));
+    QCOMPARE(e.v1()->vista().win->geometry(), QRect(830, 65, 150, 40));
 }
 
 void TestPuntero::arrastre_data() {
@@ -86,11 +86,11 @@ void TestPuntero::arrastre() {
     QFETCH(QRect, geometria);
     Entorno e(resize ? R"({"v1": {"resize": true}})" : "{}");
     arrastrar(e.v1(), desde, delta);
-    QCOMPARE(e.v1()->win->geometry(), geometria);
-    QCOMPARE(e.v1()->canvas->size(), geometria.size());
-    QCOMPARE(e.v1()->win->windowHandle()->maximumSize(), geometria.size());
-    QVERIFY(!e.v1()->dragging);
-    QCOMPARE(e.v2()->win->geometry(), QRect(1000, 60, 150, 40));
+    QCOMPARE(e.v1()->vista().win->geometry(), geometria);
+    QCOMPARE(e.v1()->vista().canvas->size(), geometria.size());
+    QCOMPARE(e.v1()->vista().win->windowHandle()->maximumSize(), geometria.size());
+    QVERIFY(!e.v1()->vista().dragging);
+    QCOMPARE(e.v2()->vista().win->geometry(), QRect(1000, 60, 150, 40));
     QCOMPARE(DatosVentana(e.programa->config, "v1").geometria(), geometria);
     QCOMPARE(cargar_config(e.ruta), e.programa->config);
 }
@@ -102,18 +102,18 @@ void TestPuntero::solo_cuenta_el_movimiento_total() {
     raton(e.v1(), QEvent::MouseButtonPress, inicio, Qt::LeftButton, Qt::LeftButton);
     for (const int dx : {50, 200, 300, 120, 40})
         raton(e.v1(), QEvent::MouseMove, inicio + QPoint(dx, 0), Qt::NoButton, Qt::LeftButton);
-    QCOMPARE(e.v1()->win->geometry(), QRect(840, 60, 110, 40));
+    QCOMPARE(e.v1()->vista().win->geometry(), QRect(840, 60, 110, 40));
     // The region stays that of the press, wherever the pointer goes.
     raton(e.v1(), QEvent::MouseMove, inicio + QPoint(60, 500), Qt::NoButton, Qt::LeftButton);
-    QCOMPARE(e.v1()->win->geometry(), QRect(860, 60, 90, 40));
+    QCOMPARE(e.v1()->vista().win->geometry(), QRect(860, 60, 90, 40));
     raton(e.v1(), QEvent::MouseButtonRelease, inicio + QPoint(60, 500), Qt::LeftButton,
           Qt::NoButton);
-    QCOMPARE(e.v1()->region, "w");
+    QCOMPARE(e.v1()->vista().region, "w");
 }
 
 void TestPuntero::clic_sin_movimiento_guarda() {
     Entorno e(R"({"v2": {"x": 5}, "idioma": "es"})");
-    QTest::mouseClick(e.v2()->canvas, Qt::LeftButton, {}, {75, 20});
+    QTest::mouseClick(e.v2()->vista().canvas, Qt::LeftButton, {}, {75, 20});
     QCOMPARE(e.archivo(), e.programa->config.escribir());
     QVERIFY(e.archivo().startsWith(R"({"v2": {"x": 5, "w": 150, "h": 40, "y": 60, )"));
 }
@@ -121,20 +121,18 @@ void TestPuntero::clic_sin_movimiento_guarda() {
 void TestPuntero::movimiento_sin_pulsacion_no_hace_nada() {
     Entorno e;
     raton(e.v1(), QEvent::MouseMove, {900, 100}, Qt::NoButton, Qt::LeftButton);
-    QCOMPARE(e.v1()->win->geometry(), QRect(800, 60, 150, 40));
+    QCOMPARE(e.v1()->vista().win->geometry(), QRect(800, 60, 150, 40));
     QVERIFY(!e.hay_archivo());
 }
 
 void TestPuntero::toggle_resize_guarda_y_pone_fleur() {
     Entorno e;
-    e.v1()->resize_mode = true;
-    e.v1()->toggle_resize();
+    accion(e.v1(), "menu_resize")->trigger();
     QVERIFY(e.archivo().contains(R"("x": 800, "y": 60, "logo": null, "resize": true})"));
     mover(e.v1(), {148, 20});
-    QCOMPARE(e.v1()->canvas->cursor().shape(), Qt::SizeHorCursor);
-    e.v1()->resize_mode = false;
-    e.v1()->toggle_resize();
-    QCOMPARE(e.v1()->canvas->cursor().shape(), Qt::SizeAllCursor);
+    QCOMPARE(e.v1()->vista().canvas->cursor().shape(), Qt::SizeHorCursor);
+    accion(e.v1(), "menu_resize")->trigger();
+    QCOMPARE(e.v1()->vista().canvas->cursor().shape(), Qt::SizeAllCursor);
     QVERIFY(e.archivo().contains(R"("x": 800, "y": 60, "logo": null, "resize": false})"));
 }
 
@@ -147,9 +145,9 @@ void TestPuntero::geometria_restaurada_al_reiniciar() {
         guardado = e.archivo();
     }
     Entorno e(guardado);
-    QCOMPARE(e.v1()->win->geometry(), QRect(-2200, 70, 150, 40));
-    QCOMPARE(e.v2()->win->geometry(), QRect(1000, 60, 183, 51));
-    QVERIFY(e.v2()->resize_mode);
+    QCOMPARE(e.v1()->vista().win->geometry(), QRect(-2200, 70, 150, 40));
+    QCOMPARE(e.v2()->vista().win->geometry(), QRect(1000, 60, 183, 51));
+    QVERIFY(e.v2()->vista().resize_mode);
 }
 
 QTEST_MAIN(TestPuntero)
