@@ -6,7 +6,7 @@ set -euo pipefail
 build=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev)
 test=(libqt6test6 clang libclang-rt-14-dev python3 python3-pil
       xvfb xauth openbox xdotool x11-utils xterm imagemagick fonts-dejavu-core
-      g++-mingw-w64-x86-64 wine wine64)
+      g++-mingw-w64-x86-64 wine wine64 clang-format shellcheck)
 
 case "${1:-build}" in
     build) paquetes=("${build[@]}") ;;

@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build, the AddressSanitizer + UBSan build, and a short
-# bounded fuzzing run of the settings reader.
+# Checks the formatting and the shell scripts, then builds and runs every test: the normal build,
+# the AddressSanitizer + UBSan build, and a short bounded fuzzing run of the settings reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+
+# Gates that need no build: the C++ laid out as .clang-format says, and no warnings from
+# ShellCheck in the shell scripts, read together with the files they source.
+find src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 |
+    xargs -0 clang-format --dry-run -Werror
+find scripts tests .ci \( -name '*.sh' -o -path .ci/run \) -print0 |
+    xargs -0 shellcheck -x -P SCRIPTDIR -S warning
 
 cmake --preset default
 cmake --build --preset default -j "$jobs"

@@ -12,8 +12,9 @@
 void redondear_region_nativa(std::uintptr_t handle, int w, int h, int radio);
 // Makes the window topmost without moving, sizing or activating it:
 // SetWindowPos(handle, HWND_TOPMOST, 0,0,0,0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE).
-// Returns true when it did so natively; false on platforms with no native call (the caller then
-// uses QWidget::raise()).
+// Returns true on Windows, where the native call exists, whether or not it succeeded (a failure is
+// silent like the rest); false on platforms with no native call, where the caller uses
+// QWidget::raise() instead.
 bool poner_encima_nativa(std::uintptr_t handle);
 
 // The command that installs Qt's image-format plugins for this platform, shown when they are

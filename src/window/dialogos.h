@@ -13,7 +13,9 @@ extern std::function<QString(QWidget* padre, const QString& titulo, const QStrin
 extern std::function<void(QWidget* padre, const QString& titulo, const QString& mensaje)>
     mostrar_error;
 
-// True while one of them is open.
+// True while one of them is open. QApplication::activeModalWidget() is not enough: a native file
+// dialog (Windows') is no Qt widget and need not appear there, and the dialogs tests put in their
+// place open no window at all.
 bool hay_dialogo_abierto();
 
 // Marks a dialog as open for as long as it lives.

@@ -51,6 +51,8 @@ VentanaTapadora::VentanaTapadora(QWidget* win_, DatosVentana datos_, QString cla
     win->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
                         Qt::WindowDoesNotAcceptFocus);
     win->setAttribute(Qt::WA_ShowWithoutActivating);
+    // Creates the native window now: poner_geometria sets the size hints on its windowHandle(),
+    // which is null until then.
     win->winId();
     poner_geometria(datos.geometria());
     win->setAutoFillBackground(true);
@@ -69,6 +71,9 @@ VentanaTapadora::VentanaTapadora(QWidget* win_, DatosVentana datos_, QString cla
 
     win->show();
     redondear_esquinas();
+    // Again once the first show has settled: the window system may give the native window its
+    // final size or scale only after show() returns, and a region cut before that stays wrong.
+    // With `this` as context a timer that fires after the window is gone does nothing.
     QTimer::singleShot(100, this, &VentanaTapadora::redondear_esquinas);
     QTimer::singleShot(500, this, &VentanaTapadora::redondear_esquinas);
 }

@@ -14,9 +14,9 @@ private slots:
     void encima_no_tapa_los_menus();
     void nada_se_escribe_al_arrancar_data();
     void nada_se_escribe_al_arrancar();
-    void doble_clic_cierra_una_y_la_ultima_termina();
+    void cerrar_data();
+    void cerrar();
     void salir_termina_sin_escribir();
-    void cierre_pedido_por_el_sistema();
     void config_sin_registros();
 };
 
@@ -148,18 +148,42 @@ void TestPrograma::nada_se_escribe_al_arrancar() {
     QCOMPARE(e.archivo(), archivo.isNull() ? QByteArray() : archivo);
 }
 
-void TestPrograma::doble_clic_cierra_una_y_la_ultima_termina() {
+void TestPrograma::cerrar_data() {
+    QTest::addColumn<QString>("como");
+    QTest::newRow("double-click") << "double-click";
+    QTest::newRow("menu") << "menu";
+    QTest::newRow("window system") << "window system";
+}
+
+namespace {
+
+// Closes `v` one of the ways a user can. The first click of a double-click is an ordinary click
+// and saves the geometry; the file is removed before the last release, so that only what closing
+// itself writes remains.
+void cerrar_por(const QString& como, Entorno& e, VentanaTapadora* v) {
+    if (como == u"menu") {
+        accion(v, "menu_close")->trigger();
+    } else if (como == u"window system") {
+        v->vista().win->close();
+    } else {
+        doble_clic(v, {75, 20}, [&] {
+            QCOMPARE(e.archivo(), e.programa->config.escribir());
+            QFile::remove(e.ruta);
+        });
+    }
+}
+
+} // namespace
+
+void TestPrograma::cerrar() {
+    QFETCH(QString, como);
     Entorno e;
     VentanaTapadora* v2 = e.v2();
-    // The first click of the double-click saves the geometry; the last release reaches nothing.
-    doble_clic(e.v1(), {75, 20}, [&] {
-        QCOMPARE(e.archivo(), config_por_defecto().escribir());
-        QFile::remove(e.ruta);
-    });
-    QVERIFY(!e.hay_archivo());
+    cerrar_por(como, e, e.v1());
     QVERIFY(!e.v1()->abierta());
     QVERIFY(!e.v1()->vista().win->isVisible());
     QCOMPARE(VENTANAS_ACTIVAS, QList<VentanaTapadora*>{v2});
+    QVERIFY(!e.hay_archivo());
 
     // The other one keeps working; its corner timers and the closed window's are harmless.
     arrastrar(v2, {75, 20}, {10, 10});
@@ -167,9 +191,12 @@ void TestPrograma::doble_clic_cierra_una_y_la_ultima_termina() {
     QTest::qWait(600);
     QVERIFY(!e.v1());
 
-    QTimer::singleShot(0, v2, [v2] { doble_clic(v2, {5, 5}); });
+    // Closing the last one ends the program, still writing nothing.
+    QFile::remove(e.ruta);
+    QTimer::singleShot(0, v2, [&] { cerrar_por(como, e, v2); });
     QVERIFY(termina_el_bucle());
     QVERIFY(VENTANAS_ACTIVAS.isEmpty());
+    QVERIFY(!e.hay_archivo());
 }
 
 void TestPrograma::salir_termina_sin_escribir() {
@@ -182,17 +209,6 @@ void TestPrograma::salir_termina_sin_escribir() {
     QVERIFY(termina_el_bucle());
     QVERIFY(VENTANAS_ACTIVAS.isEmpty());
     QCOMPARE(e.archivo(), guardado);
-}
-
-void TestPrograma::cierre_pedido_por_el_sistema() {
-    Entorno e;
-    VentanaTapadora* v2 = e.v2();
-    e.v1()->vista().win->close();
-    QVERIFY(!e.v1()->abierta());
-    QCOMPARE(VENTANAS_ACTIVAS, QList<VentanaTapadora*>{v2});
-    QTimer::singleShot(0, v2, [v2] { v2->vista().win->close(); });
-    QVERIFY(termina_el_bucle());
-    QVERIFY(!e.hay_archivo());
 }
 
 void TestPrograma::config_sin_registros() {

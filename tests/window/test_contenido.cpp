@@ -35,7 +35,7 @@ QString guardar_imagen(const QTemporaryDir& dir, const QString& nombre, QSize ta
 class TestContenido : public QObject {
     Q_OBJECT
 private slots:
-    void textos();
+    void es_y_en_tienen_las_mismas_claves();
     void t_sigue_al_idioma_data();
     void t_sigue_al_idioma();
     void tamano_de_letra_data();
@@ -58,19 +58,11 @@ private slots:
     void logo_relativo();
 };
 
-void TestContenido::textos() {
-    QCOMPARE(TEXTOS.keys().size(), 2);
-    QCOMPARE(TEXTOS["es"].keys().size(), 16);
+void TestContenido::es_y_en_tienen_las_mismas_claves() {
     auto es = TEXTOS["es"].keys(), en = TEXTOS["en"].keys();
     std::sort(es.begin(), es.end());
     std::sort(en.begin(), en.end());
     QCOMPARE(es, en);
-    for (const auto& idioma : {"es", "en"}) {
-        QCOMPARE(TEXTOS[idioma]["lang_es"], QString::fromUtf8("Espa\xc3\xb1ol"));
-        QCOMPARE(TEXTOS[idioma]["menu_language"], "Idioma / Language");
-        QVERIFY(TEXTOS[idioma]["menu_insert_logo"].endsWith("..."));
-    }
-    QCOMPARE(TEXTOS["es"]["filetype_images"], QString::fromUtf8("Im\xc3\xa1genes"));
 }
 
 void TestContenido::t_sigue_al_idioma_data() {

@@ -55,7 +55,6 @@ private slots:
     void idioma_conserva_el_modo_resize();
     void tras_cerrar_la_1_solo_cambia_la_2();
     void resize_desde_el_menu();
-    void cerrar_desde_el_menu();
     void salir_desde_el_menu();
     void clic_derecho_abre_el_menu_en_el_puntero();
 };
@@ -202,17 +201,6 @@ void TestMenu::resize_desde_el_menu() {
     accion(e.v1(), "menu_resize")->trigger();
     QVERIFY(!e.v1()->vista().resize_mode);
     QCOMPARE(e.v1()->vista().canvas->cursor().shape(), Qt::SizeAllCursor);
-}
-
-void TestMenu::cerrar_desde_el_menu() {
-    Entorno e;
-    VentanaTapadora* v2 = e.v2();
-    accion(e.v1(), "menu_close")->trigger();
-    QCOMPARE(VENTANAS_ACTIVAS, QList<VentanaTapadora*>{v2});
-    QVERIFY(!e.hay_archivo());
-    QTimer::singleShot(0, v2, [v2] { accion(v2, "menu_close")->trigger(); });
-    QVERIFY(termina_el_bucle());
-    QVERIFY(!e.hay_archivo());
 }
 
 void TestMenu::salir_desde_el_menu() {
