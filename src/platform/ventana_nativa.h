@@ -17,6 +17,18 @@ void redondear_region_nativa(std::uintptr_t handle, int w, int h, int radio);
 // QWidget::raise() instead.
 bool poner_encima_nativa(std::uintptr_t handle);
 
+// Keeps the window from ever being activated: WS_EX_NOACTIVATE on Windows. Qt's
+// Qt::WindowDoesNotAcceptFocus only answers mouse activation, so without it Windows activates a
+// cover when its pop-up menu closes. Call once the native window exists, before it is first shown.
+void no_activar_nativa(std::uintptr_t handle);
+
+// The window that has the keyboard now (Windows' foreground window; on X11 the window manager's
+// active window, or the input focus), 0 when none is known.
+std::uintptr_t ventana_con_teclado();
+// Gives the keyboard back to a window that ventana_con_teclado() named, once one of the
+// program's dialogs has closed. Does nothing for 0 or a window that is gone.
+void devolver_teclado(std::uintptr_t ventana);
+
 // The command that installs Qt's image-format plugins for this platform, shown when they are
 // missing at start-up.
 const char* comando_instalar_imagenes();

@@ -36,6 +36,26 @@ bool poner_encima_nativa(std::uintptr_t handle) {
     return true;
 }
 
+void no_activar_nativa(std::uintptr_t handle) {
+    if (handle == 0) {
+        return;
+    }
+    const LONG_PTR estilo = GetWindowLongPtrW(como_hwnd(handle), GWL_EXSTYLE);
+    SetWindowLongPtrW(como_hwnd(handle), GWL_EXSTYLE, estilo | WS_EX_NOACTIVATE);
+}
+
+std::uintptr_t ventana_con_teclado() {
+    return reinterpret_cast<std::uintptr_t>(GetForegroundWindow());
+}
+
+void devolver_teclado(std::uintptr_t ventana) {
+    // Closing a dialog activates its owner, a cover, or nothing; the program that had the
+    // keyboard before is what the DJ types into.
+    if (ventana != 0 && IsWindow(como_hwnd(ventana)) && GetForegroundWindow() != como_hwnd(ventana)) {
+        SetForegroundWindow(como_hwnd(ventana));
+    }
+}
+
 const char* comando_instalar_imagenes() {
     // Copies Qt's plugins, the image formats among them, beside the executable.
     return "windeployqt cubretempo.exe";

@@ -1,17 +1,27 @@
 #include "window/dialogos.h"
 
+#include "platform/ventana_nativa.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include <utility>
+
 namespace {
 int abiertos = 0;
-}
+// The window that had the keyboard when the first dialog opened.
+std::uintptr_t con_teclado = 0;
+} // namespace
 
 DialogoAbierto::DialogoAbierto() {
-    ++abiertos;
+    if (abiertos++ == 0)
+        con_teclado = ventana_con_teclado();
 }
 DialogoAbierto::~DialogoAbierto() {
-    --abiertos;
+    // A closing dialog leaves the keyboard to its owner, a cover that never takes it, or to the
+    // window manager: it goes back to the program the DJ was typing into.
+    if (--abiertos == 0)
+        devolver_teclado(std::exchange(con_teclado, 0));
 }
 
 bool hay_dialogo_abierto() {

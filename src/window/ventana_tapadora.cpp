@@ -51,9 +51,9 @@ VentanaTapadora::VentanaTapadora(QWidget* win_, DatosVentana datos_, QString cla
     win->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
                         Qt::WindowDoesNotAcceptFocus);
     win->setAttribute(Qt::WA_ShowWithoutActivating);
-    // Creates the native window now: poner_geometria sets the size hints on its windowHandle(),
-    // which is null until then.
-    win->winId();
+    // Creates the native window now: its style must be set before the first show, and
+    // poner_geometria sets the size hints on its windowHandle(), which is null until then.
+    no_activar_nativa(static_cast<std::uintptr_t>(win->winId()));
     poner_geometria(datos.geometria());
     win->setAutoFillBackground(true);
     resize_mode = datos.resize();

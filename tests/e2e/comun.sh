@@ -1,7 +1,9 @@
 # Shared by the end-to-end tests. A test sources this file with the built executable as its only
 # argument and gets a private X display with openbox, a scratch folder that goes at the end, the
 # program copied into its own folder there, and helpers that act and look as a person would:
-# xdotool for the pointer and the keys, screenshots for the colours, the settings file.
+# xdotool for the pointer and the keys, screenshots for the colours, the settings file. Given a
+# cubretempo.exe, the test runs the Windows build under wine instead, from a copy of the folder the
+# .exe is in (the unzipped download), in a wine prefix of its own.
 # shellcheck shell=bash disable=SC2034  # the variables set here are read by the tests
 set -euo pipefail
 
@@ -10,6 +12,13 @@ if [ $# -ne 1 ] || [ ! -x "$1" ]; then
     exit 2
 fi
 EJECUTABLE=$(readlink -f "$1")
+WINDOWS=
+if [[ $EJECUTABLE == *.exe ]]; then
+    WINDOWS=1
+    PROGRAMA_NOMBRE=cubretempo.exe
+else
+    PROGRAMA_NOMBRE=cubretempo
+fi
 E2E=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # The system Python: it has Pillow, a pyenv one on PATH may not.
 PY=/usr/bin/python3
@@ -30,6 +39,10 @@ requiere xprop x11-utils
 requiere xterm xterm
 requiere import imagemagick
 requiere display imagemagick
+if [ -n "$WINDOWS" ]; then
+    requiere wine "wine wine64"
+    requiere wineserver "wine wine64"
+fi
 "$PY" -c 'import PIL' 2>/dev/null || {
     echo "ERROR: falta Pillow para $PY (paquete Debian: python3-pil)" >&2
     exit 1
@@ -38,6 +51,7 @@ requiere display imagemagick
 TRABAJO=$(mktemp -d "${TMPDIR:-/tmp}/cubretempo_e2e.XXXXXX")
 CARPETA=$TRABAJO/programa
 CONFIG=$CARPETA/cubretempo_config.json
+PROGRAMA=$CARPETA/$PROGRAMA_NOMBRE
 CAPTURA=$TRABAJO/captura.png
 PID_XVFB=
 PID_OPENBOX=
@@ -58,6 +72,12 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset QT_PLUGIN_PATH QT_QPA_PLATFORM_PLUGIN_PATH QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE \
     QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING \
     XDG_CURRENT_DESKTOP DESKTOP_SESSION SESSION_MANAGER
+if [ -n "$WINDOWS" ]; then
+    export WINEPREFIX=$TRABAJO/wine WINEARCH=win64 WINEDEBUG=-all
+    # Keeps the first start from offering to install Mono and Gecko.
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    unset WINEPATH
+fi
 
 terminar_proceso() {
     local pid=$1 i
@@ -74,6 +94,9 @@ terminar_proceso() {
 limpiar() {
     terminar_proceso "$PID_VIGIA"
     terminar_proceso "$PID_PROGRAMA"
+    if [ -n "$WINDOWS" ] && [ -d "$WINEPREFIX" ]; then
+        wineserver -k >/dev/null 2>&1 || true
+    fi
     terminar_proceso "$PID_TESTIGO"
     terminar_proceso "$PID_OPENBOX"
     terminar_proceso "$PID_XVFB"
@@ -97,7 +120,7 @@ diagnostico() {
     if [ -n "${DISPLAY:-}" ]; then
         echo "--- ventanas visibles del programa:" >&2
         local id
-        for id in $(xdotool search --onlyvisible --class '^cubretempo$' 2>/dev/null); do
+        for id in $(xdotool search --onlyvisible --class "^$PROGRAMA_NOMBRE\$" 2>/dev/null); do
             echo "$id $(geometria "$id") '$(xdotool getwindowname "$id" 2>/dev/null)'" >&2
         done
         echo "--- foco: $(xdotool getwindowfocus 2>/dev/null || true)" >&2
@@ -198,15 +221,37 @@ iniciar_pantalla() {
 
 # --- the program
 
-# Copies the executable into its own folder, where its settings file goes.
+# Copies the executable into its own folder, where its settings file goes; for Windows, the whole
+# folder, and a wine prefix in wine's default settings: a copy of the one CUBRETEMPO_E2E_WINEPREFIX
+# names (the test suite makes it once), or a new one.
 preparar_programa() {
-    cp "$EJECUTABLE" "$CARPETA/cubretempo"
+    if [ -z "$WINDOWS" ]; then
+        cp "$EJECUTABLE" "$PROGRAMA"
+        return
+    fi
+    cp -r "$(dirname "$EJECUTABLE")/." "$CARPETA/"
+    if [ -n "${CUBRETEMPO_E2E_WINEPREFIX:-}" ]; then
+        cp -a "$CUBRETEMPO_E2E_WINEPREFIX" "$WINEPREFIX"
+    else
+        timeout 150 wineboot --init >/dev/null 2>&1 || falla "wineboot no creo el prefijo de wine"
+        timeout 60 wineserver -w || true
+    fi
+}
+
+# wine_reg <key> <value> <type> <data>: a setting of the test's wine prefix, before the start.
+wine_reg() {
+    wine reg add "$1" /v "$2" /t "$3" /d "$4" /f >/dev/null 2>&1 || falla "wine reg add $1 $2"
+    timeout 60 wineserver -w || true
 }
 
 # Starts the program from the scratch folder, not from its own, so that the settings are found
 # beside the executable whatever the working directory.
 arrancar() {
-    (cd "$TRABAJO" && QT_QPA_PLATFORM=xcb exec "$CARPETA/cubretempo") >>"$TRABAJO/programa.log" 2>&1 &
+    if [ -n "$WINDOWS" ]; then
+        (cd "$TRABAJO" && exec wine "$PROGRAMA") >>"$TRABAJO/programa.log" 2>&1 &
+    else
+        (cd "$TRABAJO" && QT_QPA_PLATFORM=xcb exec "$PROGRAMA") >>"$TRABAJO/programa.log" 2>&1 &
+    fi
     PID_PROGRAMA=$!
 }
 
@@ -249,13 +294,25 @@ esperar_geometria() {
     esperar 5 "ventana $1 en '$2' (esta en '$(geometria "$1")')" geometria_es "$1" "$2"
 }
 
-# The program's visible windows of one kind, in creation order: "tapas" are the covers (managed
-# by the window manager, with no title of their own: Qt names them after the program), "menus"
-# the pop-up menus (override-redirect).
+# The program's visible windows of one kind, in creation order: "tapas" are the covers (with no
+# title of their own: Qt names them after the program), "menus" the pop-up menus. On X11 the
+# covers are managed by the window manager and the menus are override-redirect; under wine both
+# are override-redirect, and only the covers are owned by (transient for) the hidden root window.
 ventanas() {
-    local clase=$1 id info
-    for id in $(xdotool search --onlyvisible --class '^cubretempo$' 2>/dev/null | sort -n); do
+    local clase=$1 id info propia
+    for id in $(xdotool search --onlyvisible --class "^$PROGRAMA_NOMBRE\$" 2>/dev/null | sort -n); do
         info=$(xwininfo -id "$id" 2>/dev/null) || continue
+        if [ -n "$WINDOWS" ]; then
+            propia=no
+            xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null | grep -q 'window id' && propia=yes
+            case $clase in
+            tapas) [ "$propia" = yes ] &&
+                [[ "$(xdotool getwindowname "$id" 2>/dev/null)" =~ ^(cubretempo)?$ ]] && echo "$id" ;;
+            menus) [ "$propia" = no ] && grep -q 'Override Redirect State: yes' <<<"$info" &&
+                echo "$id" ;;
+            esac
+            continue
+        fi
         case $clase in
         tapas)
             grep -q 'Override Redirect State: no' <<<"$info" &&
