@@ -47,6 +47,7 @@ install(CODE "
     endforeach()")
 
 set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_FILE_NAME cubretempo-${PROJECT_VERSION}-windows-x64)
+set(PAQUETE_WINDOWS cubretempo-${PROJECT_VERSION}-windows-x64)
+set(CPACK_PACKAGE_FILE_NAME ${PAQUETE_WINDOWS})
 set(CPACK_STRIP_FILES ON)
 include(CPack)

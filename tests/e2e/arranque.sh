@@ -17,7 +17,8 @@ esperar_geometria "$V1" "800 60 150 40"
 esperar_geometria "$V2" "1000 60 150 40"
 
 raiz=$(xwininfo -root | awk '/Window id:/ { print $4 }')
-for id in "$V1" "$V2"; do
+# Under wine the covers are Windows' own topmost windows, kept above by wine, not by openbox.
+[ -n "$WINDOWS" ] || for id in "$V1" "$V2"; do
     xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE ||
         falla "la tapa $id no esta siempre encima: $(xprop -id "$id" _NET_WM_STATE)"
     extensiones=$(xprop -id "$id" _NET_FRAME_EXTENTS)
@@ -37,6 +38,22 @@ done
 xdotool windowraise "$TESTIGO"
 esperar 5 "tapa 1 negra con el cartel blanco" pintada_de "$V1" negro blanco
 esperar 5 "tapa 2 negra con el cartel blanco" pintada_de "$V2" negro blanco
+if [ -n "$WINDOWS" ]; then
+    esperar 5 "las esquinas redondeadas de la tapa 1" esquinas_redondeadas "$V1" negro
+    esperar 5 "las esquinas redondeadas de la tapa 2" esquinas_redondeadas "$V2" negro
+fi
+# So does a window started and activated after them, over their place.
+xterm -T encima_$$ -geometry 60x10+760+30 >/dev/null 2>&1 &
+encima=$!
+esperar_titulo "encima_$$"
+xdotool windowactivate "$VENTANA"
+esperar 5 "el terminal nuevo activo" foco_es "$VENTANA"
+sleep 0.5
+esperar 5 "tapa 1 encima del terminal nuevo" pintada_de "$V1" negro blanco
+esperar 5 "tapa 2 encima del terminal nuevo" pintada_de "$V2" negro blanco
+terminar_proceso "$encima"
+xdotool windowactivate "$TESTIGO"
+esperar 5 "el foco de vuelta en el terminal" foco_en_testigo
 [ ! -e "$CONFIG" ] || falla "se escribio el archivo de ajustes al arrancar"
 comprobar_foco "al arrancar"
 

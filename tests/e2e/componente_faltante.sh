@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
 # Without Qt's image-format plugins (a qt.conf beside the executable points Qt at a plugin folder
-# that has only the platform plugins), the program shows the bilingual missing-component box and
+# that has only the platform plugins; on Windows, the folder without its imageformats), the program shows the bilingual missing-component box and
 # no cover, and once the box is dismissed it ends with status 1, with no settings file written or
 # an existing one left untouched.
 # Usage: componente_faltante.sh <cubretempo executable>
 # shellcheck source=comun.sh
 source "$(dirname "$0")/comun.sh"
 
-plugins=$(qtpaths6 --plugin-dir 2>/dev/null || true)
-[ -d "$plugins/platforms" ] || plugins=/usr/lib/x86_64-linux-gnu/qt6/plugins
-[ -d "$plugins/platforms" ] || falla "no se encuentran los plugins de plataforma de Qt"
-
 iniciar_pantalla
 preparar_programa
-mkdir "$CARPETA/plugins"
-ln -s "$plugins/platforms" "$CARPETA/plugins/platforms"
-printf '[Paths]\nPlugins=plugins\n' >"$CARPETA/qt.conf"
+if [ -n "$WINDOWS" ]; then
+    # The unzipped folder without its image plugins.
+    rm -r "$CARPETA/imageformats"
+else
+    plugins=$(qtpaths6 --plugin-dir 2>/dev/null || true)
+    [ -d "$plugins/platforms" ] || plugins=/usr/lib/x86_64-linux-gnu/qt6/plugins
+    [ -d "$plugins/platforms" ] || falla "no se encuentran los plugins de plataforma de Qt"
+    mkdir "$CARPETA/plugins"
+    ln -s "$plugins/platforms" "$CARPETA/plugins/platforms"
+    printf '[Paths]\nPlugins=plugins\n' >"$CARPETA/qt.conf"
+fi
 
 arrancar
 esperar_titulo "Falta un componente / Missing component"

@@ -7,7 +7,8 @@
 # shellcheck shell=bash disable=SC2034  # the variables set here are read by the tests
 set -euo pipefail
 
-if [ $# -ne 1 ] || [ ! -x "$1" ]; then
+# A Windows program needs no executable bit: wine runs it, and unzipping does not set one.
+if [ $# -ne 1 ] || { [ ! -x "$1" ] && [[ $1 != *.exe || ! -f $1 ]]; }; then
     echo "uso: $0 <ejecutable de cubretempo>" >&2
     exit 2
 fi
@@ -377,12 +378,36 @@ distintos() {
 # all over in its colour (its corners, nothing of the background showing through) and has at least
 # some text-coloured pixels in its middle.
 pintada_de() {
-    local x y w h
+    local x y w h fuera
     read -r x y w h <<<"$(geometria "$1")"
     captura || return 1
+    fuera=$(cuenta "$x" "$y" "$w" "$h" fondo)
+    # On Windows the corners are rounded: the background shows there, and only there.
+    if [ -n "$WINDOWS" ]; then
+        fuera=$((fuera - $(cuenta "$x" "$y" 5 5 fondo) - $(cuenta $((x + w - 5)) "$y" 5 5 fondo) -
+            $(cuenta "$x" $((y + h - 5)) 5 5 fondo) - $(cuenta $((x + w - 5)) $((y + h - 5)) 5 5 fondo)))
+    fi
     pixel_es $((x + 2)) $((y + 2)) "$2" && pixel_es $((x + w - 3)) $((y + h - 3)) "$2" &&
-        [ "$(cuenta "$x" "$y" "$w" "$h" fondo)" -eq 0 ] &&
+        [ "$fuera" -eq 0 ] &&
         [ "$(cuenta $((x + 10)) $((y + 5)) $((w - 20)) $((h - 10)) "$3")" -ge 10 ]
+}
+
+# esquinas_redondeadas <id> <colour>: what lies under the cover shows at its four corner pixels,
+# and the cover's colour just inside them.
+esquinas_redondeadas() {
+    local x y w h dx dy
+    read -r x y w h <<<"$(geometria "$1")"
+    captura || return 1
+    for dx in 0 $((w - 1)); do
+        for dy in 0 $((h - 1)); do
+            ! pixel_es $((x + dx)) $((y + dy)) "$2" 2>/dev/null || return 1
+        done
+    done
+    for dx in 3 $((w - 4)); do
+        for dy in 3 $((h - 4)); do
+            pixel_es $((x + dx)) $((y + dy)) "$2" || return 1
+        done
+    done
 }
 
 # --- pointer and keys
@@ -427,6 +452,8 @@ teclas() {
 abrir_menu() {
     clic "$1" "$2" 3
     esperar 5 "el menu" cuantas menus 1
+    # Under wine the menu takes the keyboard a moment after it shows.
+    [ -z "$WINDOWS" ] || esperar 5 "el foco en el menu" foco_es "$(ventanas menus)"
 }
 
 # submenu <keys...>: the keys that select a submenu's entry in the open menu, then Right to open
