@@ -31,8 +31,7 @@ xcb_connection_t* conexion_x11() {
     return x11 ? x11->connection() : nullptr;
 }
 
-template <typename T>
-using Respuesta = std::unique_ptr<T, decltype(&std::free)>;
+template <typename T> using Respuesta = std::unique_ptr<T, decltype(&std::free)>;
 
 xcb_window_t raiz(xcb_connection_t* c) {
     return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -48,8 +47,8 @@ xcb_atom_t atomo(xcb_connection_t* c, const char* nombre) {
 // The window manager's idea of the active window (EWMH), 0 without one.
 xcb_window_t ventana_activa(xcb_connection_t* c, xcb_atom_t activa) {
     Respuesta<xcb_get_property_reply_t> r(
-        xcb_get_property_reply(
-            c, xcb_get_property(c, 0, raiz(c), activa, XCB_ATOM_WINDOW, 0, 1), nullptr),
+        xcb_get_property_reply(c, xcb_get_property(c, 0, raiz(c), activa, XCB_ATOM_WINDOW, 0, 1),
+                               nullptr),
         &std::free);
     if (!r || r->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(r.get()) < 4)
         return 0;
