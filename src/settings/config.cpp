@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
 
 namespace {
@@ -50,15 +51,36 @@ Config config_por_defecto() {
                          {"color", COLOR_INICIAL}});
 }
 
-Config cargar_config(const QString& ruta) {
-    if (!QFileInfo::exists(ruta))
-        return config_por_defecto();
+namespace {
+
+// The file that the last load found broken, or empty. Its bytes are kept beside it once, before
+// the first save replaces them.
+QString& pendiente_de_copia() {
+    static QString ruta;
+    return ruta;
+}
+
+// Only a regular file, or nothing, is read or replaced: opening a FIFO blocks, a device such as
+// /dev/zero never ends, and a save would put a regular file in place of either.
+bool es_archivo_o_nada(const QFileInfo& info) {
+    return !info.exists() || info.isFile();
+}
+
+// The parsed document, or nothing when the file is not valid settings.
+std::optional<Config> leer_config(const QString& ruta) {
     QFile archivo(ruta);
-    if (!archivo.open(QIODevice::ReadOnly))
-        return config_por_defecto();
-    std::optional<Json> data = Json::leer(archivo.readAll());
-    if (!data || !data->es_objeto() || archivo.error() != QFileDevice::NoError)
-        return config_por_defecto();
+    if (archivo.size() > TAMANO_MAXIMO_CONFIG || !archivo.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // One byte more than allowed tells a file that grew since its size was read.
+    QByteArray texto = archivo.read(TAMANO_MAXIMO_CONFIG + 1);
+    if (texto.size() > TAMANO_MAXIMO_CONFIG || archivo.error() != QFileDevice::NoError)
+        return std::nullopt;
+    // Notepad has long begun UTF-8 files with a byte-order mark; it is never written back.
+    if (texto.startsWith("\xef\xbb\xbf"))
+        texto.remove(0, 3);
+    std::optional<Json> data = Json::leer(texto);
+    if (!data || !data->es_objeto())
+        return std::nullopt;
 
     const std::pair<QString, const Json*> registros[] = {{"v1", &VENTANA_1_INICIAL},
                                                          {"v2", &VENTANA_2_INICIAL}};
@@ -69,7 +91,7 @@ Config cargar_config(const QString& ruta) {
             continue;
         }
         if (!registro->es_objeto())
-            return config_por_defecto();
+            return std::nullopt;
         for (const auto& [campo, valor] : inicial->miembros())
             if (!registro->buscar(campo))
                 (*registro)[campo] = valor;
@@ -79,21 +101,83 @@ Config cargar_config(const QString& ruta) {
         (*data)["idioma"] = IDIOMA_INICIAL;
     if (!data->buscar(u"color"))
         (*data)["color"] = COLOR_INICIAL;
-    return std::move(*data);
+    return data;
+}
+
+// Writes `escribir` into a file that replaces `ruta` only once it is whole. flush() before
+// commit(): Qt 6.4 commits a file whose buffered write failed (no space left) as if it were whole.
+template <typename Escribir> bool reemplazar(const QString& ruta, Escribir escribir) {
+    if (!es_archivo_o_nada(QFileInfo(ruta)))
+        return false;
+    QSaveFile archivo(ruta);
+    if (!archivo.open(QIODevice::WriteOnly))
+        return false;
+    if (!escribir(archivo) || !archivo.flush()) {
+        archivo.cancelWriting();
+        return false;
+    }
+    return archivo.commit();
+}
+
+bool copiar(const QString& origen, const QString& destino) {
+    QFile entrada(origen);
+    if (!entrada.open(QIODevice::ReadOnly))
+        return false;
+    return reemplazar(destino, [&entrada](QSaveFile& salida) {
+        QByteArray bloque;
+        while (!(bloque = entrada.read(1 << 16)).isEmpty())
+            if (salida.write(bloque) != bloque.size())
+                return false;
+        return entrada.error() == QFileDevice::NoError;
+    });
+}
+
+} // namespace
+
+Config cargar_config(const QString& ruta) {
+    if (pendiente_de_copia() == ruta)
+        pendiente_de_copia().clear();
+    const QFileInfo info(ruta);
+    if (!info.exists() || !info.isFile())
+        return config_por_defecto();
+    std::optional<Config> config = leer_config(ruta);
+    if (!config) {
+        pendiente_de_copia() = ruta;
+        return config_por_defecto();
+    }
+    return std::move(*config);
+}
+
+QString ruta_copia_rota(const QString& ruta) {
+    return ruta + QStringLiteral(".broken");
 }
 
 void guardar_config(const Config& config, const QString& ruta) {
-    // The old file stays whole until the new one is complete. flush() before commit(): Qt 6.4
-    // commits a file whose buffered write failed (no space left) as if it were whole.
-    QSaveFile archivo(ruta);
-    if (!archivo.open(QIODevice::WriteOnly))
+    const QFileInfo info(ruta);
+    if (!es_archivo_o_nada(info))
         return;
-    const QByteArray texto = config.escribir();
-    if (archivo.write(texto) != texto.size() || !archivo.flush()) {
-        archivo.cancelWriting();
-        return;
+    if (pendiente_de_copia() == ruta) {
+        // Until the broken file's bytes are kept, it is not replaced.
+        if (info.exists() && !copiar(ruta, ruta_copia_rota(ruta)))
+            return;
+        pendiente_de_copia().clear();
     }
-    archivo.commit();
+    const QByteArray texto = config.escribir();
+    // The next start would count a larger file as broken.
+    if (texto.size() > TAMANO_MAXIMO_CONFIG)
+        return;
+    reemplazar(ruta, [&texto](QSaveFile& archivo) { return archivo.write(texto) == texto.size(); });
+}
+
+QString ruta_bloqueo(const QString& ruta) {
+    return ruta + QStringLiteral(".lock");
+}
+
+bool otra_copia_en_marcha(QLockFile& bloqueo) {
+    // The program runs for hours, so a lock's age says nothing; a lock whose process is gone is
+    // taken over all the same.
+    bloqueo.setStaleLockTime(0);
+    return !bloqueo.tryLock(0) && bloqueo.error() == QLockFile::LockFailedError;
 }
 
 DatosVentana::DatosVentana(Config& config, QString clave)

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class QLockFile;
+
 // The settings document: "v1", "v2", "idioma" and "color", plus whatever else the file held,
 // in the file's order.
 using Config = Json;
@@ -22,11 +24,24 @@ const QString& CONFIG_PATH();
 // Points CONFIG_PATH elsewhere; for tests, which must not write beside their executable.
 void set_config_path(const QString& ruta);
 
+// A larger settings file counts as broken.
+inline constexpr qint64 TAMANO_MAXIMO_CONFIG = 16 * 1024 * 1024;
+
 Config config_por_defecto();
-// Never fails: a missing, unreadable or malformed file gives the defaults. Never writes.
+// Never fails: a missing, unreadable or malformed file, or anything but a regular file, gives the
+// defaults. Never writes.
 Config cargar_config(const QString& ruta = CONFIG_PATH());
-// Replaces the file whole or not at all; failures are silent.
+// Replaces the file whole or not at all, and only a regular file; failures are silent. When the
+// last load found the file broken, the first save keeps its bytes in ruta_copia_rota first, and
+// does not replace it while they cannot be kept.
 void guardar_config(const Config& config, const QString& ruta = CONFIG_PATH());
+QString ruta_copia_rota(const QString& ruta = CONFIG_PATH());
+
+// One copy of the program per settings file: `bloqueo` is a lock on ruta_bloqueo. True when
+// another running copy holds it; otherwise this copy holds it, when the folder lets it be made,
+// for as long as `bloqueo` lives. A lock left by a copy that died is taken over.
+QString ruta_bloqueo(const QString& ruta = CONFIG_PATH());
+bool otra_copia_en_marcha(QLockFile& bloqueo);
 
 // One window's record inside a Config, found by its key ("v1" or "v2") at every access: a
 // reference into the Config would dangle once a key added to it moves its members. Reading a

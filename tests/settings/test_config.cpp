@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +72,12 @@ private slots:
     void no_hay_archivo_legible_data();
     void no_hay_archivo_legible();
     void carpeta_en_la_ruta();
+    void no_es_un_archivo_data();
+    void no_es_un_archivo();
+    void enlace_a_un_archivo();
+    void sin_copia_no_se_reemplaza();
+    void una_copia_por_archivo_data();
+    void una_copia_por_archivo();
     void carpeta_de_solo_lectura();
     void disco_lleno();
 };
@@ -88,42 +95,67 @@ void TestConfig::defaults_without_file() {
 void TestConfig::ida_y_vuelta_data() {
     QTest::addColumn<QByteArray>("archivo");
     QTest::addColumn<QByteArray>("guardado");
+    // Whether the first save keeps the file's bytes beside it, in place of an older copy.
+    QTest::addColumn<bool>("roto");
 
-    QTest::newRow("defaults as written") << POR_DEFECTO << POR_DEFECTO;
+    QTest::newRow("defaults as written") << POR_DEFECTO << POR_DEFECTO << false;
     QTest::newRow("only the language: added keys follow, in default order")
         << QByteArray(R"({"idioma": "en"})")
-        << QByteArray(R"({"idioma": "en", )" + V1 + ", " + V2 + R"(, "color": "black"})");
+        << QByteArray(R"({"idioma": "en", )" + V1 + ", " + V2 + R"(, "color": "black"})") << false;
     QTest::newRow("missing fields appended, present ones kept whatever they hold")
         << QByteArray(R"({"v2": {"x": 5, "logo": null, "w": "ancho"}, "v1": {"resize": null}})")
         << QByteArray(R"({"v2": {"x": 5, "logo": null, "w": "ancho", "h": 40, "y": 60, )"
                       R"("resize": false}, "v1": {"resize": null, "w": 150, "h": 40, "x": 800, )"
-                      R"("y": 60, "logo": null}, "idioma": "es", "color": "black"})");
+                      R"("y": 60, "logo": null}, "idioma": "es", "color": "black"})")
+        << false;
     QTest::newRow("non-ASCII logo path escaped")
         << QByteArray("{\"v1\": {\"logo\": \"C:/M\xc3\xbasica/\xf0\x9f\x8e\xa7.png\"}}")
         << QByteArray(R"({"v1": {"logo": "C:/M\u00fasica/\ud83c\udfa7.png", "w": 150, "h": 40, )"
                       R"("x": 800, "y": 60, "resize": false}, )" +
-                      V2 + R"(, "idioma": "es", "color": "black"})");
+                      V2 + R"(, "idioma": "es", "color": "black"})")
+        << false;
     QTest::newRow("unknown records and values kept in place")
         << QByteArray(R"({"v3": {"w": 1.50, "z": [NaN, -Infinity]}, )" + V1 + ", " + V2 +
                       R"(, "extra": Infinity, "idioma": "en", "color": "azul"})")
         << QByteArray(R"({"v3": {"w": 1.50, "z": [NaN, -Infinity]}, )" + V1 + ", " + V2 +
-                      R"(, "extra": Infinity, "idioma": "en", "color": "azul"})");
+                      R"(, "extra": Infinity, "idioma": "en", "color": "azul"})")
+        << false;
     QTest::newRow("duplicate key: first place, last value")
         << QByteArray(R"({"color": "white", "idioma": "en", "color": "black", "v1": {"x": 1, )"
                       R"("x": 2}})")
         << QByteArray(R"({"color": "black", "idioma": "en", "v1": {"x": 2, "w": 150, "h": 40, )"
                       R"("y": 60, "logo": null, "resize": false}, )" +
-                      V2 + "}");
+                      V2 + "}")
+        << false;
     QTest::newRow("lone surrogate kept") << QByteArray(R"({"nota": "\udc00"})")
                                          << QByteArray(R"({"nota": "\udc00", )" + V1 + ", " + V2 +
-                                                       R"(, "idioma": "es", "color": "black"})");
+                                                       R"(, "idioma": "es", "color": "black"})")
+                                         << false;
+    QTest::newRow("byte-order mark: read, not written back")
+        << QByteArray("\xef\xbb\xbf"
+                      R"({"color": "white"})")
+        << QByteArray(R"({"color": "white", )" + V1 + ", " + V2 + R"(, "idioma": "es"})") << false;
+    // The largest file that is read: 16 MiB with every key already there.
+    const QByteArray resto = "\", " + V1 + ", " + V2 + R"(, "idioma": "es", "color": "black"})";
+    const QByteArray relleno = R"({"nota": ")";
+    const QByteArray al_limite =
+        relleno + QByteArray(TAMANO_MAXIMO_CONFIG - relleno.size() - resto.size(), 'a') + resto;
+    QTest::newRow("16 MiB exactly") << al_limite << al_limite << false;
+    // The next start would count a larger file as broken, so it is never written.
+    QByteArray sin_color = al_limite;
+    sin_color.replace(R"(, "color": "black"})", "}").insert(relleno.size(), QByteArray(18, 'a'));
+    QTest::newRow("a save that would pass 16 MiB") << sin_color << sin_color << false;
 
-    // Each of these gives the defaults, and the first save overwrites the file in full.
+    // Each of these gives the defaults, and the first save keeps the file's bytes beside it and
+    // then overwrites it in full.
     const std::pair<const char*, QByteArray> invalidos[] = {
         {"not JSON", "esto no es JSON"},
         {"empty file", ""},
         {"truncated", QByteArray(POR_DEFECTO).chopped(1)},
-        {"byte-order mark", "\xef\xbb\xbf" + POR_DEFECTO},
+        {"trailing comma", QByteArray(POR_DEFECTO).insert(POR_DEFECTO.size() - 1, ',')},
+        {"byte-order mark alone", "\xef\xbb\xbf"},
+        {"two byte-order marks", "\xef\xbb\xbf\xef\xbb\xbf" + POR_DEFECTO},
+        {"16 MiB and one byte", al_limite.chopped(1) + " }"},
         {"invalid UTF-8", "{\"v1\": {\"logo\": \"\xff\"}}"},
         {"top level an array", "[]"},
         {"top level a string", "\"v1\""},
@@ -134,20 +166,29 @@ void TestConfig::ida_y_vuelta_data() {
          "{\"x\": " + QByteArray(5000, '[') + QByteArray(5000, ']') + "}"},
     };
     for (const auto& [nombre, archivo] : invalidos)
-        QTest::newRow(nombre) << archivo << POR_DEFECTO;
+        QTest::newRow(nombre) << archivo << POR_DEFECTO << true;
 }
 
 void TestConfig::ida_y_vuelta() {
     QFETCH(QByteArray, archivo);
     QFETCH(QByteArray, guardado);
+    QFETCH(bool, roto);
     QTemporaryDir dir;
     const QString ruta = dir.filePath("cubretempo_config.json");
     escribir(ruta, archivo);
+    escribir(ruta_copia_rota(ruta), "anterior");
     const Config config = cargar_config(ruta);
     QCOMPARE(leer(ruta), archivo); // loading never writes
+    QCOMPARE(leer(ruta_copia_rota(ruta)), QByteArray("anterior"));
     guardar_config(config, ruta);
     QCOMPARE(leer(ruta), guardado);
+    QCOMPARE(leer(ruta_copia_rota(ruta)), roto ? archivo : QByteArray("anterior"));
+    // Kept once: later saves leave the copy alone.
+    guardar_config(config, ruta);
+    QCOMPARE(leer(ruta_copia_rota(ruta)), roto ? archivo : QByteArray("anterior"));
     QCOMPARE(cargar_config(ruta), config);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+             (QStringList{"cubretempo_config.json", "cubretempo_config.json.broken"}));
 }
 
 void TestConfig::los_registros_son_copias() {
@@ -268,6 +309,102 @@ void TestConfig::carpeta_en_la_ruta() {
     QVERIFY(QFileInfo(ruta).isDir());
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList{"cubretempo_config.json"});
+}
+
+void TestConfig::no_es_un_archivo_data() {
+    QTest::addColumn<QString>("destino");
+    QTest::addColumn<bool>("enlace");
+    // An empty destino is a FIFO in the test's folder.
+    QTest::newRow("FIFO") << QString() << false;
+    QTest::newRow("symlink to a FIFO") << QString() << true;
+    QTest::newRow("symlink to /dev/zero") << "/dev/zero" << true;
+    QTest::newRow("symlink to /dev/urandom") << "/dev/urandom" << true;
+}
+
+// Opening a FIFO would block the start for good, and a device would be read without end.
+void TestConfig::no_es_un_archivo() {
+    QFETCH(QString, destino);
+    QFETCH(bool, enlace);
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath("cubretempo_config.json");
+    const bool tuberia = destino.isEmpty();
+    if (tuberia) {
+        destino = enlace ? dir.filePath("tuberia") : ruta;
+        if (!ejecutar("mkfifo", {destino}))
+            QSKIP("no mkfifo here");
+    } else if (!QFileInfo::exists(destino)) {
+        QSKIP("no such device here");
+    }
+    if (enlace && !QFile::link(destino, ruta))
+        QSKIP("no symlinks here");
+    const QStringList antes = QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+
+    QCOMPARE(cargar_config(ruta), config_por_defecto());
+    // Saving over a device would replace the system's own, so only the FIFO is tried.
+    if (tuberia) {
+        guardar_config(config_por_defecto(), ruta);
+        const QFileInfo info(destino);
+        QVERIFY(info.exists() && !info.isFile() && !info.isDir());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), antes);
+    }
+}
+
+void TestConfig::enlace_a_un_archivo() {
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath("cubretempo_config.json");
+    const QString real = dir.filePath("real.json");
+    escribir(real, R"({"idioma": "en"})");
+    if (!QFile::link(real, ruta))
+        QSKIP("no symlinks here");
+    Config config = cargar_config(ruta);
+    QCOMPARE(config["idioma"], Json("en"));
+    config["idioma"] = "es";
+    guardar_config(config, ruta);
+    QVERIFY(QFileInfo(ruta).isSymLink());
+    QCOMPARE(leer(real), config.escribir());
+}
+
+void TestConfig::sin_copia_no_se_reemplaza() {
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath("cubretempo_config.json");
+    escribir(ruta, "{\"v1\": {\"x\": 5,}}");
+    // A folder where the copy goes: the bytes cannot be kept, so the file is not replaced.
+    QVERIFY(QDir(dir.path()).mkdir("cubretempo_config.json.broken"));
+    const Config config = cargar_config(ruta);
+    guardar_config(config, ruta);
+    QCOMPARE(leer(ruta), QByteArray("{\"v1\": {\"x\": 5,}}"));
+
+    // The next save tries again.
+    QVERIFY(QDir(dir.path()).rmdir("cubretempo_config.json.broken"));
+    guardar_config(config, ruta);
+    QCOMPARE(leer(ruta_copia_rota(ruta)), QByteArray("{\"v1\": {\"x\": 5,}}"));
+    QCOMPARE(leer(ruta), POR_DEFECTO);
+}
+
+void TestConfig::una_copia_por_archivo_data() {
+    QTest::addColumn<QString>("carpeta");
+    QTest::addColumn<bool>("otra_copia");
+    QTest::newRow("same settings file") << QString() << true;
+    QTest::newRow("another program folder") << "otra" << false;
+    // Where no lock can be made, the program runs all the same.
+    QTest::newRow("no folder for the lock") << "no existe" << false;
+}
+
+void TestConfig::una_copia_por_archivo() {
+    QFETCH(QString, carpeta);
+    QFETCH(bool, otra_copia);
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("otra");
+    const QString ruta = dir.filePath("cubretempo_config.json");
+    {
+        QLockFile primera(ruta_bloqueo(ruta));
+        QVERIFY(!otra_copia_en_marcha(primera));
+        QVERIFY(primera.isLocked());
+        QLockFile segunda(
+            ruta_bloqueo(QDir(dir.filePath(carpeta)).filePath("cubretempo_config.json")));
+        QCOMPARE(otra_copia_en_marcha(segunda), otra_copia);
+    }
+    QVERIFY(!QFile::exists(ruta_bloqueo(ruta)));
 }
 
 void TestConfig::carpeta_de_solo_lectura() {
