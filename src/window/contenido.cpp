@@ -6,6 +6,7 @@
 #include "window/ventana_tapadora.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QWidget>
 
@@ -120,7 +121,8 @@ bool VentanaTapadora::_cargar_logo(const QString& ruta, bool guardar) {
     QImage imagen = cargar_imagen(QDir(BASE_DIR()).filePath(ruta), &error);
     if (imagen.isNull()) {
         DialogoAbierto abierto;
-        mostrar_error(win, t(QStringLiteral("error_image_title")), error);
+        mostrar_error(win, t(QStringLiteral("error_image_title")),
+                      QFileInfo(ruta).fileName() + u'\n' + error);
         return false;
     }
     logo_original = std::move(imagen);

@@ -3,7 +3,10 @@
 #include "platform/ventana_nativa.h"
 
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 #include <utility>
 
@@ -35,5 +38,16 @@ std::function<QString(QWidget*, const QString&, const QString&)> pedir_archivo =
 
 std::function<void(QWidget*, const QString&, const QString&)> mostrar_error =
     [](QWidget* padre, const QString& titulo, const QString& mensaje) {
-        QMessageBox::critical(padre, titulo, mensaje);
+        QMessageBox caja(QMessageBox::Critical, titulo, mensaje, QMessageBox::Ok, padre);
+        // Qt sizes the box for its text and guesses the title's width with its own font; window
+        // managers draw the title larger, bold, beside their buttons, and cut it short. A spacer
+        // as wide as the title in such a font, plus room for the buttons, keeps it whole.
+        QFont fuente = caja.font();
+        fuente.setBold(true);
+        fuente.setPointSizeF(fuente.pointSizeF() * 1.3);
+        const int ancho = QFontMetrics(fuente).horizontalAdvance(titulo) + 150;
+        if (auto* rejilla = qobject_cast<QGridLayout*>(caja.layout()))
+            rejilla->addItem(new QSpacerItem(ancho, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                             rejilla->rowCount(), 0, 1, rejilla->columnCount());
+        caja.exec();
     };

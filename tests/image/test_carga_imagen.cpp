@@ -1,5 +1,8 @@
 #include "image/carga_imagen.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +37,8 @@ private slots:
     void archivo_invalido_data();
     void archivo_invalido();
     void archivo_inexistente();
+    void no_es_un_archivo_data();
+    void no_es_un_archivo();
     void error_nulo_no_falla();
 };
 
@@ -128,6 +133,30 @@ void TestCargaImagen::archivo_inexistente() {
     error.clear();
     QVERIFY(cargar_imagen(QString(), &error).isNull());
     QVERIFY(!error.isEmpty());
+}
+
+void TestCargaImagen::no_es_un_archivo_data() {
+    QTest::addColumn<QString>("destino");
+    // An empty destino is a FIFO in the test's folder, which would block the reader for good.
+    QTest::newRow("FIFO") << QString();
+    QTest::newRow("symlink to /dev/zero") << "/dev/zero";
+    QTest::newRow("folder") << ".";
+}
+
+void TestCargaImagen::no_es_un_archivo() {
+    QFETCH(QString, destino);
+    QTemporaryDir carpeta;
+    const QString ruta = carpeta.filePath("logo.png");
+    if (destino.isEmpty()) {
+        if (QProcess::execute("mkfifo", {ruta}) != 0)
+            QSKIP("no mkfifo here");
+    } else if (!QFileInfo::exists(destino) ||
+               !QFile::link(QDir(carpeta.path()).absoluteFilePath(destino), ruta)) {
+        QSKIP("no such target or no symlinks here");
+    }
+    QString error;
+    QVERIFY(cargar_imagen(ruta, &error).isNull());
+    QCOMPARE(error, "Not a regular file");
 }
 
 void TestCargaImagen::error_nulo_no_falla() {

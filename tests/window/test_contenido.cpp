@@ -296,7 +296,11 @@ void TestContenido::archivo_que_no_es_imagen() {
     QCOMPARE(e.errores.size(), size_t(1));
     QCOMPARE(e.errores[0].padre, e.v1()->vista().win);
     QCOMPARE(e.errores[0].titulo, "Error al cargar la imagen");
-    QVERIFY(!e.errores[0].mensaje.isEmpty());
+    // The file's name, then the reader's reason.
+    const QStringList lineas = e.errores[0].mensaje.split(u'\n');
+    QCOMPARE(lineas.size(), 2);
+    QCOMPARE(lineas[0], "notas.txt");
+    QVERIFY(!lineas[1].isEmpty());
     // The previous logo stays, shown, and the file is not touched.
     QCOMPARE(e.v1()->vista().logo_original->size(), QSize(20, 20));
     QVERIFY(elemento(e.v1(), "logo"));
