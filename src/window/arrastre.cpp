@@ -53,21 +53,28 @@ QString region_en(QPoint p, QSize tamano, bool resize_mode) {
 }
 
 QRect geometria_arrastrada(const QRect& al_pulsar, QPoint delta, const QString& region,
-                           QSize minimo) {
+                           QSize minimo, QSize maximo) {
     const Qt::Edges bordes = bordes_de(region);
     if (!bordes)
         return al_pulsar.translated(delta);
+    // The minimum wins over a maximum below it.
+    const auto ancho = [&](int v) {
+        return std::max(minimo.width(), std::min(maximo.width(), v));
+    };
+    const auto alto = [&](int v) {
+        return std::max(minimo.height(), std::min(maximo.height(), v));
+    };
     int x = al_pulsar.x(), y = al_pulsar.y(), w = al_pulsar.width(), h = al_pulsar.height();
     if (bordes & Qt::RightEdge)
-        w = std::max(minimo.width(), al_pulsar.width() + delta.x());
+        w = ancho(al_pulsar.width() + delta.x());
     if (bordes & Qt::BottomEdge)
-        h = std::max(minimo.height(), al_pulsar.height() + delta.y());
+        h = alto(al_pulsar.height() + delta.y());
     if (bordes & Qt::LeftEdge) {
-        w = std::max(minimo.width(), al_pulsar.width() - delta.x());
+        w = ancho(al_pulsar.width() - delta.x());
         x = al_pulsar.x() + (al_pulsar.width() - w);
     }
     if (bordes & Qt::TopEdge) {
-        h = std::max(minimo.height(), al_pulsar.height() - delta.y());
+        h = alto(al_pulsar.height() - delta.y());
         y = al_pulsar.y() + (al_pulsar.height() - h);
     }
     return {x, y, w, h};

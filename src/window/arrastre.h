@@ -21,6 +21,8 @@ QString region_en(QPoint p, QSize tamano, bool resize_mode);
 
 // The window's new geometry after the pointer moved by `delta` since a press on `region` with the
 // window at `al_pulsar`. "move" (or any code that names no edge) moves it; otherwise each edge the
-// region names follows the pointer, down to `minimo`, while the opposite edge stays put.
+// region names follows the pointer, down to `minimo` and up to `maximo`, while the opposite edge
+// stays put.
 QRect geometria_arrastrada(const QRect& al_pulsar, QPoint delta, const QString& region,
-                           QSize minimo = {ANCHO_MINIMO, ALTO_MINIMO});
+                           QSize minimo = {ANCHO_MINIMO, ALTO_MINIMO},
+                           QSize maximo = {1 << 24, 1 << 24});

@@ -1,4 +1,5 @@
 #include "window/lienzo.h"
+#include "window/pantallas.h"
 #include "window/ventana_tapadora.h"
 
 #include <QHash>
@@ -59,7 +60,8 @@ void VentanaTapadora::arrastrar(QMouseEvent* event) {
     if (!dragging)
         return;
     const QPoint delta = event->globalPosition().toPoint() - QPoint(start_x_root, start_y_root);
-    const QRect r = geometria_arrastrada(QRect(start_x, start_y, start_w, start_h), delta, region);
+    const QRect r = geometria_arrastrada(QRect(start_x, start_y, start_w, start_h), delta, region,
+                                         {ANCHO_MINIMO, ALTO_MINIMO}, tamano_maximo());
     if (region == u"move")
         win->move(r.topLeft());
     else

@@ -3,6 +3,7 @@
 #include "platform/ventana_nativa.h"
 #include "texts/textos.h"
 #include "window/lienzo.h"
+#include "window/pantallas.h"
 #include "window/valor_compartido.h"
 
 #include <QCoreApplication>
@@ -54,7 +55,8 @@ VentanaTapadora::VentanaTapadora(QWidget* win_, DatosVentana datos_, QString cla
     // Creates the native window now: its style must be set before the first show, and
     // poner_geometria sets the size hints on its windowHandle(), which is null until then.
     no_activar_nativa(static_cast<std::uintptr_t>(win->winId()));
-    poner_geometria(datos.geometria());
+    // A cover lost off every screen comes back to the nearest one; nothing is saved for that.
+    poner_geometria(geometria_al_arrancar(datos.geometria()));
     win->setAutoFillBackground(true);
     resize_mode = datos.resize();
 

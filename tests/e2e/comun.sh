@@ -546,3 +546,8 @@ cerrar_tapas() {
     esperar_fin 10
     [ "$ESTADO" -eq 0 ] || falla "estado de salida $ESTADO"
 }
+
+# The program's resident memory in MB.
+memoria_mb() {
+    echo $(($(ps -o rss= -p "$PID_PROGRAMA") / 1024))
+}

@@ -9,6 +9,8 @@ private slots:
     void region();
     void geometria_data();
     void geometria();
+    void geometria_con_tope_data();
+    void geometria_con_tope();
 };
 
 void TestArrastre::region_data() {
@@ -84,6 +86,39 @@ void TestArrastre::geometria() {
     QFETCH(QPoint, delta);
     QFETCH(QRect, esperada);
     QCOMPARE(geometria_arrastrada(QRect(800, 60, 150, 40), delta, region), esperada);
+}
+
+void TestArrastre::geometria_con_tope_data() {
+    QTest::addColumn<QString>("region");
+    QTest::addColumn<QPoint>("delta");
+    QTest::addColumn<QSize>("maximo");
+    QTest::addColumn<QRect>("esperada");
+    // Pressed on a 150 x 40 window at (800, 60).
+    const QSize tope(1000, 500);
+    QTest::newRow("e stops at the maximum width")
+        << "e" << QPoint(2000, 0) << tope << QRect(800, 60, 1000, 40);
+    QTest::newRow("w stops at the maximum, right edge fixed")
+        << "w" << QPoint(-2000, 0) << tope << QRect(-50, 60, 1000, 40);
+    QTest::newRow("n stops at the maximum, bottom edge fixed")
+        << "n" << QPoint(0, -1000) << tope << QRect(800, -400, 150, 500);
+    QTest::newRow("se at both maximums")
+        << "se" << QPoint(5000, 5000) << tope << QRect(800, 60, 1000, 500);
+    QTest::newRow("below the maximum, as without it")
+        << "sw" << QPoint(-100, 100) << tope << QRect(700, 60, 250, 140);
+    QTest::newRow("move has no limit")
+        << "move" << QPoint(5000, 5000) << tope << QRect(5800, 5060, 150, 40);
+    QTest::newRow("a maximum below the minimum gives the minimum")
+        << "w" << QPoint(-50, 0) << QSize(10, 10) << QRect(930, 60, 20, 40);
+}
+
+void TestArrastre::geometria_con_tope() {
+    QFETCH(QString, region);
+    QFETCH(QPoint, delta);
+    QFETCH(QSize, maximo);
+    QFETCH(QRect, esperada);
+    QCOMPARE(geometria_arrastrada(QRect(800, 60, 150, 40), delta, region,
+                                  {ANCHO_MINIMO, ALTO_MINIMO}, maximo),
+             esperada);
 }
 
 QTEST_APPLESS_MAIN(TestArrastre)

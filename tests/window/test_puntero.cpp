@@ -145,7 +145,9 @@ void TestPuntero::geometria_restaurada_al_reiniciar() {
         guardado = e.archivo();
     }
     Entorno e(guardado);
-    QCOMPARE(e.v1()->vista().win->geometry(), QRect(-2200, 70, 150, 40));
+    // Window 1 was left off every screen: it comes back to the nearest edge, and only there.
+    QCOMPARE(e.v1()->vista().win->geometry(), QRect(0, 70, 150, 40));
+    QCOMPARE(e.archivo(), guardado);
     QCOMPARE(e.v2()->vista().win->geometry(), QRect(1000, 60, 183, 51));
     QVERIFY(e.v2()->vista().resize_mode);
 }

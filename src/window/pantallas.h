@@ -1,0 +1,23 @@
+#pragma once
+
+// Where a cover may be, given the screens. Positions are never limited while the program runs: a
+// cover may be dragged off every screen. Only at start-up is one that was lost brought back.
+
+#include <QList>
+#include <QRect>
+#include <QSize>
+
+// The largest useful size of a cover: the box around every screen. No limit without screens.
+QSize tamano_maximo(const QList<QRect>& pantallas);
+
+// The geometry a cover saved at `guardada` gets at start-up, for screens of `pantallas` (whole
+// geometries) with `disponibles` (their available areas). Its size is bounded by
+// `tamano_maximo`. A cover that shows less than ANCHO_MINIMO x ALTO_MINIMO of itself (or the
+// whole of itself, if it is smaller) on every available area is lost: it is moved, the least
+// distance, wholly onto the nearest area, and shrunk to that area if it is bigger.
+QRect geometria_al_arrancar(const QRect& guardada, const QList<QRect>& pantallas,
+                            const QList<QRect>& disponibles);
+
+// The same for the screens there are now.
+QSize tamano_maximo();
+QRect geometria_al_arrancar(const QRect& guardada);

@@ -1,0 +1,93 @@
+#include "window/arrastre.h"
+#include "window/pantallas.h"
+
+#include <QTest>
+
+namespace {
+
+using Rects = QList<QRect>;
+
+// One 1920 x 1080 screen with a 40-pixel taskbar at the bottom; two side by side, the second
+// 1280 x 1024 to the right and lower, its taskbar at its top.
+const Rects UNA = {QRect(0, 0, 1920, 1080)};
+const Rects UNA_LIBRE = {QRect(0, 0, 1920, 1040)};
+const Rects DOS = {QRect(0, 0, 1920, 1080), QRect(1920, 200, 1280, 1024)};
+const Rects DOS_LIBRES = {QRect(0, 0, 1920, 1040), QRect(1920, 240, 1280, 984)};
+
+} // namespace
+
+class TestPantallas : public QObject {
+    Q_OBJECT
+private slots:
+    void tamano_maximo_data();
+    void tamano_maximo();
+    void al_arrancar_data();
+    void al_arrancar();
+};
+
+void TestPantallas::tamano_maximo_data() {
+    QTest::addColumn<Rects>("pantallas");
+    QTest::addColumn<QSize>("tope");
+    QTest::newRow("one screen") << UNA << QSize(1920, 1080);
+    QTest::newRow("two side by side, offset") << DOS << QSize(3200, 1224);
+    QTest::newRow("one left of the origin")
+        << Rects{QRect(-1280, 0, 1280, 1024), QRect(0, 0, 1920, 1080)} << QSize(3200, 1080);
+}
+
+void TestPantallas::tamano_maximo() {
+    QFETCH(Rects, pantallas);
+    QFETCH(QSize, tope);
+    QCOMPARE(::tamano_maximo(pantallas), tope);
+}
+
+void TestPantallas::al_arrancar_data() {
+    QTest::addColumn<Rects>("pantallas");
+    QTest::addColumn<Rects>("disponibles");
+    QTest::addColumn<QRect>("guardada");
+    QTest::addColumn<QRect>("esperada");
+    QTest::newRow("on screen, left alone")
+        << UNA << UNA_LIBRE << QRect(800, 60, 150, 40) << QRect(800, 60, 150, 40);
+    QTest::newRow("partly off to the left, 20 pixels showing, left alone")
+        << UNA << UNA_LIBRE << QRect(-130, 60, 150, 40) << QRect(-130, 60, 150, 40);
+    QTest::newRow("15 pixels showing above the taskbar, left alone")
+        << UNA << UNA_LIBRE << QRect(800, 1025, 150, 40) << QRect(800, 1025, 150, 40);
+    QTest::newRow("19 pixels showing at the left: to the screen's left edge")
+        << UNA << UNA_LIBRE << QRect(-131, 60, 150, 40) << QRect(0, 60, 150, 40);
+    QTest::newRow("under the taskbar only: just above it")
+        << UNA << UNA_LIBRE << QRect(800, 1045, 150, 30) << QRect(800, 1010, 150, 30);
+    QTest::newRow("far right: to the right edge, height kept")
+        << UNA << UNA_LIBRE << QRect(5000, 60, 150, 40) << QRect(1770, 60, 150, 40);
+    QTest::newRow("far above and left: to the top left corner")
+        << UNA << UNA_LIBRE << QRect(-3000, -2000, 150, 40) << QRect(0, 0, 150, 40);
+    QTest::newRow("a small cover wholly showing is not lost")
+        << UNA << UNA_LIBRE << QRect(1910, 1030, 10, 10) << QRect(1910, 1030, 10, 10);
+    QTest::newRow("a small cover partly showing is lost")
+        << UNA << UNA_LIBRE << QRect(1915, 1030, 10, 10) << QRect(1910, 1030, 10, 10);
+    QTest::newRow("lost and bigger than the free area: shrunk to it")
+        << UNA << UNA_LIBRE << QRect(3000, 0, 1920, 1080) << QRect(0, 0, 1920, 1040);
+    QTest::newRow("bigger than every screen: clamped to the box, even when it shows")
+        << UNA << UNA_LIBRE << QRect(0, 0, 16384, 16384) << QRect(0, 0, 1920, 1080);
+    QTest::newRow("two screens: on the second, left alone")
+        << DOS << DOS_LIBRES << QRect(2500, 500, 150, 40) << QRect(2500, 500, 150, 40);
+    QTest::newRow("two screens: in the gap above the second, onto it")
+        << DOS << DOS_LIBRES << QRect(2500, 50, 150, 40) << QRect(2500, 240, 150, 40);
+    QTest::newRow("two screens: far right, onto the second")
+        << DOS << DOS_LIBRES << QRect(9000, 600, 150, 40) << QRect(3050, 600, 150, 40);
+    QTest::newRow("two screens: far below the first, onto it")
+        << DOS << DOS_LIBRES << QRect(100, 4000, 150, 40) << QRect(100, 1000, 150, 40);
+    QTest::newRow("two screens: size bounded by the box of both")
+        << DOS << DOS_LIBRES << QRect(0, 0, 16384, 16384) << QRect(0, 0, 3200, 1224);
+    QTest::newRow("no screens: as saved")
+        << Rects{} << Rects{} << QRect(5000, 60, 150, 40) << QRect(5000, 60, 150, 40);
+}
+
+void TestPantallas::al_arrancar() {
+    QFETCH(Rects, pantallas);
+    QFETCH(Rects, disponibles);
+    QFETCH(QRect, guardada);
+    QFETCH(QRect, esperada);
+    QCOMPARE(geometria_al_arrancar(guardada, pantallas, disponibles), esperada);
+}
+
+QTEST_APPLESS_MAIN(TestPantallas)
+#include "test_pantallas.moc"
