@@ -536,12 +536,16 @@ extension() {
     "$PY" "$E2E/herramientas.py" extension "$CAPTURA" "$@"
 }
 
-# Closes both covers with a double-click in the middle of each and waits for the program's end.
+# Closes both covers with a double-click in the middle of what shows of each (window 1 first, in
+# case it hides window 2) and waits for the program's end.
 cerrar_tapas() {
-    local id x y w h
+    local id x y w h ancho alto x0 y0 x1 y1
+    read -r ancho alto <<<"$(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')"
     for id in "$V1" "$V2"; do
         read -r x y w h <<<"$(geometria "$id")"
-        doble_clic $((x + w / 2)) $((y + h / 2))
+        x0=$((x < 0 ? 0 : x)) y0=$((y < 0 ? 0 : y))
+        x1=$((x + w > ancho ? ancho : x + w)) y1=$((y + h > alto ? alto : y + h))
+        doble_clic $(((x0 + x1) / 2)) $(((y0 + y1) / 2))
     done
     esperar_fin 10
     [ "$ESTADO" -eq 0 ] || falla "estado de salida $ESTADO"

@@ -59,8 +59,7 @@ for caso in "${arranques[@]}"; do
     esperar 5 "guardada en '$x $y $w $h': la tapa 1 pintada" parte_visible_pintada "$V1"
     memoria_acotada "guardada en '$x $y $w $h'"
     [ "$(cat "$CONFIG")" = "$antes" ] || falla "guardada en '$x $y $w $h': el archivo cambio al arrancar"
-    terminar_proceso "$PID_PROGRAMA"
-    PID_PROGRAMA=
+    cerrar_tapas
 done
 
 # window 1 "x y w h", resize mode on | drag "x y dx dy" | where it ends, saved
@@ -80,6 +79,5 @@ for caso in "${arrastres[@]}"; do
     esperar_geometria "$V1" "$ex $ey $ew $eh"
     esperar_json v1 "$(registro "$ex" "$ey" "$ew" "$eh" true)"
     memoria_acotada "arrastre '$px $py $dx $dy'"
-    terminar_proceso "$PID_PROGRAMA"
-    PID_PROGRAMA=
+    cerrar_tapas
 done
