@@ -1,10 +1,12 @@
 #!/usr/bin/python3
-"""Times redimensionar_lanczos (through resample_bench) against Pillow's LANCZOS resize on a
-4000x3000 noisy RGBA image, both pinned to two cores, and checks the results are identical.
+"""Times redimensionar_lanczos (through resample_bench) against Pillow's LANCZOS resize, both
+pinned to the same two cores, checks that the results are identical at every vector level the
+processor has, and prints the thread scaling and the time to read each source once.
 
-    /usr/bin/python3 bench/compare_pillow.py [--bench build/default/bench/resample_bench] [--runs 10]
+    /usr/bin/python3 bench/compare_pillow.py [--bench build/default/bench/resample_bench] [--runs 15]
 
-Both sides time only the resize of an image already in memory."""
+Both sides time only the resize of an image already in memory. Exit status 1 if any result
+differs from Pillow's."""
 
 import argparse
 import os
@@ -17,13 +19,23 @@ from pathlib import Path
 import PIL
 from PIL import Image
 
-TAMANOS = [(53, 40), (133, 100), (400, 300)]
+# (source size, target size); the last is a logo enlarged twice.
+CASOS = [
+    ((4000, 3000), (53, 40)),
+    ((4000, 3000), (133, 100)),
+    ((4000, 3000), (400, 300)),
+    ((1920, 1080), (71, 40)),
+    ((1920, 1080), (800, 450)),
+    ((1000, 1000), (2000, 2000)),
+]
+NIVELES = ["portable", "sse41", "avx2", "avx512"]
 NUCLEOS = "0,1"
 
 # Runs in a child pinned to the same cores; prints the median in milliseconds.
 PILLOW = r"""
-import statistics, sys, time
+import os, statistics, sys, time
 from PIL import Image
+os.sched_setaffinity(0, {int(c) for c in sys.argv[6].split(",")})
 im = Image.open(sys.argv[1]); im.load()
 size = (int(sys.argv[2]), int(sys.argv[3])); runs = int(sys.argv[4])
 im.resize(size, Image.LANCZOS)
@@ -39,48 +51,85 @@ def fijado(orden):
     return ["taskset", "-c", NUCLEOS] + orden
 
 
+def nuestra(bench, entrada, salida, destino, corridas, nivel=None, hilos=None):
+    """Runs resample_bench; returns its key=value fields."""
+    orden = [bench]
+    if nivel:
+        orden.append(f"--simd={nivel}")
+    if hilos:
+        orden.append(f"--hilos={hilos}")
+    orden += [str(entrada), str(salida), str(destino[0]), str(destino[1]), str(corridas)]
+    salida_bench = subprocess.run(fijado(orden), check=True, capture_output=True, text=True)
+    campos = {}
+    for linea in salida_bench.stdout.split():
+        clave, _, valor = linea.partition("=")
+        campos[clave] = valor
+    return campos
+
+
+def identica(a, b):
+    a = Image.open(a).convert("RGBA")
+    b = Image.open(b).convert("RGBA")
+    return a.size == b.size and a.tobytes() == b.tobytes()
+
+
 def main():
     raiz = Path(__file__).resolve().parent.parent
     argumentos = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     argumentos.add_argument("--bench", default=str(raiz / "build/default/bench/resample_bench"))
-    argumentos.add_argument("--runs", type=int, default=10)
-    argumentos.add_argument("--simd", help="portable, sse41 or avx2 (default: the best)")
+    argumentos.add_argument("--runs", type=int, default=15)
     opciones = argumentos.parse_args()
 
     with tempfile.TemporaryDirectory() as carpeta:
         carpeta = Path(carpeta)
-        entrada = carpeta / "ruido_4000x3000.png"
-        datos = random.Random(4000).randbytes(4000 * 3000 * 4)
-        Image.frombytes("RGBA", (4000, 3000), datos).save(entrada, compress_level=1)
+        entradas = {}
+        for origen, _ in CASOS:
+            if origen not in entradas:
+                ancho, alto = origen
+                entradas[origen] = carpeta / f"ruido_{ancho}x{alto}.png"
+                datos = random.Random(ancho).randbytes(ancho * alto * 4)
+                Image.frombytes("RGBA", origen, datos).save(entradas[origen], compress_level=1)
 
         todo_identico = True
+        escalado = []
         print(f"Pillow {PIL.__version__}, cores {NUCLEOS}, median of {opciones.runs} runs")
-        print(f"{'size':>9} {'pillow ms':>10} {'ours ms':>9} {'ratio':>7}  identical  simd")
-        for ancho, alto in TAMANOS:
-            salida_pillow = carpeta / f"pillow_{ancho}x{alto}.png"
-            salida_nuestra = carpeta / f"nuestra_{ancho}x{alto}.png"
+        print(f"{'case':<22} {'pillow ms':>9} {'ours ms':>8} {'ratio':>7} {'read ms':>8} "
+              f"{'ours/read':>9}  identical at each level")
+        for origen, destino in CASOS:
+            nombre = f"{origen[0]}x{origen[1]} -> {destino[0]}x{destino[1]}"
+            salida_pillow = carpeta / "pillow.png"
             pillow = subprocess.run(
-                fijado([sys.executable, "-c", PILLOW, str(entrada), str(ancho), str(alto),
-                        str(opciones.runs), str(salida_pillow)]),
+                fijado([sys.executable, "-c", PILLOW, str(entradas[origen]), str(destino[0]),
+                        str(destino[1]), str(opciones.runs), str(salida_pillow), NUCLEOS]),
                 check=True, capture_output=True, text=True)
             ms_pillow = float(pillow.stdout.strip().splitlines()[-1])
 
-            orden = [opciones.bench]
-            if opciones.simd:
-                orden.append(f"--simd={opciones.simd}")
-            orden += [str(entrada), str(salida_nuestra), str(ancho), str(alto), str(opciones.runs)]
-            nuestra = subprocess.run(fijado(orden), check=True, capture_output=True, text=True)
-            lineas = nuestra.stdout.strip().splitlines()
-            ms_nuestra = float(lineas[-1].split("=", 1)[1])
-            nivel = next((c.split("=", 1)[1] for c in lineas[0].split() if c.startswith("simd=")),
-                         "?")
+            salida_nuestra = carpeta / "nuestra.png"
+            campos = nuestra(opciones.bench, entradas[origen], salida_nuestra, destino,
+                             opciones.runs)
+            ms_nuestra = float(campos["median_ms"])
+            ms_lectura = float(campos.get("read_ms", "nan"))
+            mejor = campos["simd"]
+            niveles = []
+            for nivel in NIVELES[:NIVELES.index(mejor) + 1]:
+                if nivel != mejor:
+                    nuestra(opciones.bench, entradas[origen], salida_nuestra, destino, 1, nivel)
+                igual = identica(salida_pillow, salida_nuestra)
+                todo_identico &= igual
+                niveles.append(f"{nivel} {'yes' if igual else 'NO'}")
+            print(f"{nombre:<22} {ms_pillow:9.2f} {ms_nuestra:8.2f} {ms_pillow / ms_nuestra:6.1f}x "
+                  f"{ms_lectura:8.2f} {ms_nuestra / ms_lectura:8.1f}x  {', '.join(niveles)}")
+            if origen == (4000, 3000):
+                uno = float(nuestra(opciones.bench, entradas[origen], salida_nuestra, destino,
+                                    opciones.runs, hilos=1)["median_ms"])
+                dos = float(nuestra(opciones.bench, entradas[origen], salida_nuestra, destino,
+                                    opciones.runs, hilos=2)["median_ms"])
+                escalado.append((nombre, uno, dos))
 
-            a = Image.open(salida_pillow).convert("RGBA")
-            b = Image.open(salida_nuestra).convert("RGBA")
-            identico = a.size == b.size and a.tobytes() == b.tobytes()
-            todo_identico &= identico
-            print(f"{ancho:>4}x{alto:<4} {ms_pillow:10.2f} {ms_nuestra:9.2f} "
-                  f"{ms_pillow / ms_nuestra:6.1f}x  {'yes' if identico else 'NO':9}  {nivel}")
+        print(f"\nThreads, ours at {mejor}, cores {NUCLEOS}")
+        print(f"{'case':<22} {'1 thread ms':>11} {'2 threads ms':>12} {'speed-up':>8}")
+        for nombre, uno, dos in escalado:
+            print(f"{nombre:<22} {uno:11.2f} {dos:12.2f} {uno / dos:7.2f}x")
     return 0 if todo_identico else 1
 
 

@@ -1,15 +1,20 @@
 // resample_bench [--simd=portable|sse41|avx2|avx512] [--hilos=N] INPUT OUTPUT.png WIDTH HEIGHT
 // [RUNS] Times redimensionar_lanczos on an image already loaded and converted, as Pillow's resize
-// is timed on an image already decoded.
+// is timed on an image already decoded, and the time to read that image once on the same number
+// of threads: no resampler can go below it.
 #include "image/carga_imagen.h"
 #include "image/lanczos.h"
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -18,6 +23,52 @@ int uso() {
     std::fprintf(stderr, "usage: resample_bench [--simd=portable|sse41|avx2|avx512] [--hilos=N] "
                          "INPUT OUTPUT.png WIDTH HEIGHT [RUNS]\n");
     return 2;
+}
+
+double mediana(std::vector<double> tiempos) {
+    std::sort(tiempos.begin(), tiempos.end());
+    const size_t mitad = tiempos.size() / 2;
+    return tiempos.size() % 2 ? tiempos[mitad] : (tiempos[mitad - 1] + tiempos[mitad]) / 2;
+}
+
+// Sums the bytes [desde, hasta) eight at a time, so that every cache line is read once.
+uint64_t sumar(const uchar* desde, const uchar* hasta) {
+    uint64_t a = 0, b = 0, c = 0, d = 0;
+    for (; desde + 32 <= hasta; desde += 32) {
+        uint64_t v[4];
+        std::memcpy(v, desde, 32);
+        a += v[0];
+        b += v[1];
+        c += v[2];
+        d += v[3];
+    }
+    return a + b + c + d;
+}
+
+// One read of the whole image, split in equal parts over `hilos` threads.
+double leer_una_vez(const QImage& imagen, int hilos) {
+    const uchar* bits = imagen.constBits();
+    const qsizetype total = imagen.sizeInBytes();
+    std::vector<uint64_t> sumas(hilos);
+    const auto parte = [&](int h) {
+        sumas[h] = sumar(bits + total * h / hilos, bits + total * (h + 1) / hilos);
+    };
+    const auto inicio = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<QThread>> ayudantes;
+    for (int h = 1; h < hilos; ++h) {
+        ayudantes.emplace_back(QThread::create(parte, h));
+        ayudantes.back()->start();
+    }
+    parte(0);
+    for (auto& a : ayudantes) {
+        a->wait();
+    }
+    const auto fin = std::chrono::steady_clock::now();
+    volatile uint64_t sumidero = 0;
+    for (uint64_t s : sumas) {
+        sumidero = sumidero + s;
+    }
+    return std::chrono::duration<double, std::milli>(fin - inicio).count();
 }
 
 } // namespace
@@ -87,14 +138,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: could not write the PNG\n", qPrintable(argumentos[1]));
         return 1;
     }
-    std::sort(tiempos.begin(), tiempos.end());
-    const size_t mitad = tiempos.size() / 2;
-    const double mediana =
-        tiempos.size() % 2 ? tiempos[mitad] : (tiempos[mitad - 1] + tiempos[mitad]) / 2;
-    std::printf("source=%dx%d target=%dx%d simd=%s runs=%d min_ms=%.3f\n", fuente.width(),
-                fuente.height(), ancho, alto,
-                nombre_nivel_simd(std::min(nivel, nivel_simd_del_procesador())), corridas,
-                tiempos.front());
-    std::printf("median_ms=%.3f\n", mediana);
+    const int hilos_usados = hilos > 0 ? hilos : std::max(QThread::idealThreadCount(), 1);
+    std::vector<double> lecturas;
+    for (int i = 0; i < corridas; ++i) {
+        lecturas.push_back(leer_una_vez(fuente, hilos_usados));
+    }
+    std::printf("source=%dx%d target=%dx%d simd=%s threads=%d runs=%d min_ms=%.3f\n",
+                fuente.width(), fuente.height(), ancho, alto,
+                nombre_nivel_simd(std::min(nivel, nivel_simd_del_procesador())), hilos_usados,
+                corridas, *std::min_element(tiempos.begin(), tiempos.end()));
+    std::printf("read_ms=%.3f\n", mediana(lecturas));
+    std::printf("median_ms=%.3f\n", mediana(tiempos));
     return 0;
 }

@@ -37,10 +37,13 @@ namespace {
 
 constexpr int BITS_PESO = 22;
 constexpr int32_t MEDIO = 1 << (BITS_PESO - 1);
+// The vector kernels split each weight in two halves of this many bits and over (see below).
+constexpr int BITS_BAJO = 11;
+constexpr uint32_t MASCARA_BAJO = (1u << BITS_BAJO) - 1;
 // Rows the horizontal kernels filter together.
 constexpr int FILAS_POR_PASO = 4;
-// Pixels of zeros after each premultiplied row, so vector loads of two or four taps may overrun.
-constexpr int RELLENO = 4;
+// Pixels of zeros after each premultiplied row, so vector loads of up to eight taps may overrun.
+constexpr int RELLENO = 8;
 // Below this many multiply-adds a pass stays on the calling thread.
 constexpr int64_t TRABAJO_MINIMO_HILOS = int64_t(1) << 22;
 
@@ -62,8 +65,9 @@ double lanczos(double x) {
 }
 
 // Weights of one axis: output i reads `cantidad[i]` source pixels from `inicio[i]`, with weights
-// at pesos[i * paso]. `pesos_x4` repeats each weight four times (one per channel) for the
-// vector kernels; the padding up to a multiple of four holds zeros.
+// at pesos[i * paso]. The vector kernels read them as 16-bit halves: `pares_v` holds, for each
+// pair of taps, the alto and the bajo pair (vertical pass, at pares_v[i * paso]); `pares_h` the
+// same in the order of the horizontal kernels' lanes, `paso_pares_h` values per output.
 struct Eje {
     int n = 0;
     int m = 0;
@@ -71,7 +75,9 @@ struct Eje {
     std::vector<int> inicio;
     std::vector<int> cantidad;
     std::vector<int32_t> pesos;
-    std::vector<int32_t> pesos_x4;
+    std::vector<int32_t> pares_v;
+    std::vector<int32_t> pares_h;
+    int paso_pares_h = 0;
 };
 
 inline uint8_t recortar(int32_t suma) {
@@ -79,31 +85,26 @@ inline uint8_t recortar(int32_t suma) {
     return static_cast<uint8_t>(suma < 0 ? 0 : (suma > 255 ? 255 : suma));
 }
 
-// 255 * c / a for c <= 255 and 0 < a < 255 as a multiply and shift. Exact: with
-// M = floor(2^24 / a) + 1, n * M / 2^24 exceeds n / a by less than n / 2^24 < 1/256, while the
-// fraction of n / a is at most 1 - 1/a with 1/a > 1/256.
-constexpr uint64_t reciproco(unsigned a) {
-    return (uint64_t(1) << 24) / a + 1;
-}
-
+// 255 * c / a, rounded down, for c <= 255 and 0 < a < 255 is (c * M) >> 16 with
+// M = floor(255 * 2^16 / a) + 1: the product exceeds 255 * c / a by less than c / 2^16, which is
+// below 1/a since c * a < 2^16, while the fraction of 255 * c / a is at most 1 - 1/a. c * M stays
+// below 2^32. Alpha 0 and 255 leave the colour as it is, as in the reference: M = 2^16.
 struct TablaReciprocos {
-    uint64_t valor[256] = {};
+    uint32_t valor[256] = {};
     constexpr TablaReciprocos() {
+        valor[0] = valor[255] = 1u << 16;
         for (unsigned a = 1; a < 255; ++a) {
-            valor[a] = reciproco(a);
+            valor[a] = 255u * 65536u / a + 1;
         }
     }
 };
 constexpr TablaReciprocos RECIPROCOS;
 
-void despremultiplicar(uint8_t* p, int ancho) {
+void despremultiplicar_portable(uint8_t* p, int ancho) {
     for (int x = 0; x < ancho; ++x, p += 4) {
-        const unsigned a = p[3];
-        if (a == 0 || a == 255) {
-            continue;
-        }
+        const uint32_t m = RECIPROCOS.valor[p[3]];
         for (int c = 0; c < 3; ++c) {
-            const uint64_t v = ((255u * p[c]) * RECIPROCOS.valor[a]) >> 24;
+            const uint32_t v = (p[c] * m) >> 16;
             p[c] = static_cast<uint8_t>(v > 255 ? 255 : v);
         }
     }
@@ -147,12 +148,14 @@ void horizontal_portable(const uint8_t* const* filas, uint8_t* const* salidas, i
     }
 }
 
-void vertical_portable(const uint8_t* primera, ptrdiff_t paso, const int32_t* w, int cantidad,
-                       uint8_t* salida, int ancho) {
-    for (int x = 0; x < ancho * 4; ++x) {
+// Output row i of the vertical pass, `bytes` bytes from `primera`, the first source row it reads.
+void vertical_portable(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, uint8_t* salida,
+                       int bytes) {
+    const int32_t* w = &e.pesos[static_cast<size_t>(i) * e.paso];
+    for (int x = 0; x < bytes; ++x) {
         int32_t s = MEDIO;
         const uint8_t* p = primera + x;
-        for (int t = 0; t < cantidad; ++t, p += paso) {
+        for (int t = 0; t < e.cantidad[i]; ++t, p += paso) {
             s += *p * w[t];
         }
         salida[x] = recortar(s);
@@ -160,25 +163,47 @@ void vertical_portable(const uint8_t* primera, ptrdiff_t paso, const int32_t* w,
 }
 
 // ---- x86 kernels ----
+//
+// A weight w is taken as alto * 2^11 + bajo with bajo in [0, 2^11): both halves fit 16 bits, so
+// pmaddwd multiplies two taps of one channel at a time, and (sum of alto << 11) + sum of bajo
+// gives the sum with 32-bit weights exactly, wrapping where the reference's int would.
 
 #if LANCZOS_X86
 
-inline int32_t leer32(const uint8_t* p) {
-    int32_t v;
-    std::memcpy(&v, p, 4);
+inline int64_t leer64(const uint8_t* p) {
+    int64_t v;
+    std::memcpy(&v, p, 8);
     return v;
 }
 
-CON_OBJETIVO("sse4.1") inline void guardar_pixel_sse41(__m128i suma, uint8_t* d) {
-    suma = _mm_srai_epi32(_mm_add_epi32(suma, _mm_set1_epi32(MEDIO)), BITS_PESO);
-    suma = _mm_packs_epi32(suma, suma);
-    suma = _mm_packus_epi16(suma, suma);
-    const int32_t v = _mm_cvtsi128_si32(suma);
-    std::memcpy(d, &v, 4);
+// 16-bit pairs (w[0], w[1]) of a tap pair, alto and bajo halves.
+inline int32_t par_alto(int32_t a, int32_t b) {
+    return static_cast<int32_t>((static_cast<uint32_t>(a >> BITS_BAJO) & 0xFFFF) |
+                                (static_cast<uint32_t>(b >> BITS_BAJO) << 16));
 }
 
-CON_OBJETIVO("sse4.1") inline __m128i cuatro_canales(const uint8_t* p) {
-    return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(leer32(p)));
+inline int32_t par_bajo(int32_t a, int32_t b) {
+    return static_cast<int32_t>((static_cast<uint32_t>(a) & MASCARA_BAJO) |
+                                ((static_cast<uint32_t>(b) & MASCARA_BAJO) << 16));
+}
+
+// Two RGBA pixels of a 128-bit lane, bytes 0-7 or 8-15, as 16-bit pairs R0 R1 G0 G1 B0 B1 A0 A1.
+#define PARES_DE_PIXELES(d)                                                                        \
+    d + 0, -1, d + 4, -1, d + 1, -1, d + 5, -1, d + 2, -1, d + 6, -1, d + 3, -1, d + 7, -1
+
+CON_OBJETIVO("sse4.1") inline __m128i juntar_sse41(__m128i alto, __m128i bajo) {
+    return _mm_add_epi32(_mm_slli_epi32(alto, BITS_BAJO), bajo);
+}
+
+CON_OBJETIVO("sse4.1") inline __m128i redondear_sse41(__m128i suma) {
+    return _mm_srai_epi32(_mm_add_epi32(suma, _mm_set1_epi32(MEDIO)), BITS_PESO);
+}
+
+CON_OBJETIVO("sse4.1") inline void guardar_pixel_sse41(__m128i suma, uint8_t* d) {
+    suma = redondear_sse41(suma);
+    suma = _mm_packus_epi16(_mm_packs_epi32(suma, suma), suma);
+    const int32_t v = _mm_cvtsi128_si32(suma);
+    std::memcpy(d, &v, 4);
 }
 
 CON_OBJETIVO("sse4.1") void premultiplicar_sse41(const uint8_t* o, uint8_t* d, int n) {
@@ -202,88 +227,103 @@ CON_OBJETIVO("sse4.1") void premultiplicar_sse41(const uint8_t* o, uint8_t* d, i
     premultiplicar_portable(o + x * 4, d + x * 4, n - x);
 }
 
+// Every kernel below filters FILAS rows at once, so that each load of weights serves them all;
+// the remainder of a block uses the same code with FILAS = 1. A step takes two taps here, four
+// with AVX2 and eight with AVX-512, reading up to RELLENO pixels past the last tap, where the
+// weights are zero.
+template <int FILAS>
+CON_OBJETIVO("sse4.1")
+void horizontal_sse41_filas(const uint8_t* const* filas, uint8_t* const* salidas, const Eje& e) {
+    const __m128i orden = _mm_setr_epi8(PARES_DE_PIXELES(0));
+    for (int i = 0; i < e.m; ++i) {
+        const int32_t* w = &e.pares_h[static_cast<size_t>(i) * e.paso_pares_h];
+        const ptrdiff_t desde = static_cast<ptrdiff_t>(e.inicio[i]) * 4;
+        const int pasos = (e.cantidad[i] + 1) / 2;
+        __m128i alto[FILAS], bajo[FILAS];
+#pragma GCC unroll 4
+        for (int r = 0; r < FILAS; ++r) {
+            alto[r] = bajo[r] = _mm_setzero_si128();
+        }
+        for (int s = 0; s < pasos; ++s, w += 2) {
+            const __m128i w_alto = _mm_set1_epi32(w[0]);
+            const __m128i w_bajo = _mm_set1_epi32(w[1]);
+#pragma GCC unroll 4
+            for (int r = 0; r < FILAS; ++r) {
+                const __m128i p =
+                    _mm_shuffle_epi8(_mm_cvtsi64_si128(leer64(filas[r] + desde + s * 8)), orden);
+                alto[r] = _mm_add_epi32(alto[r], _mm_madd_epi16(p, w_alto));
+                bajo[r] = _mm_add_epi32(bajo[r], _mm_madd_epi16(p, w_bajo));
+            }
+        }
+#pragma GCC unroll 4
+        for (int r = 0; r < FILAS; ++r) {
+            guardar_pixel_sse41(juntar_sse41(alto[r], bajo[r]), salidas[r] + i * 4);
+        }
+    }
+}
+
 CON_OBJETIVO("sse4.1")
 void horizontal_sse41(const uint8_t* const* filas, uint8_t* const* salidas, int cuantas,
                       const Eje& e) {
-    for (int i = 0; i < e.m; ++i) {
-        const int32_t* w = &e.pesos_x4[static_cast<size_t>(i) * e.paso * 4];
-        const ptrdiff_t desde = static_cast<ptrdiff_t>(e.inicio[i]) * 4;
-        const int fin = e.cantidad[i] * 4;
-        if (cuantas == FILAS_POR_PASO) {
-            const uint8_t* p0 = filas[0] + desde;
-            const uint8_t* p1 = filas[1] + desde;
-            const uint8_t* p2 = filas[2] + desde;
-            const uint8_t* p3 = filas[3] + desde;
-            __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0;
-            for (int t = 0; t < fin; t += 4) {
-                const __m128i peso = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + t));
-                a0 = _mm_add_epi32(a0, _mm_mullo_epi32(cuatro_canales(p0 + t), peso));
-                a1 = _mm_add_epi32(a1, _mm_mullo_epi32(cuatro_canales(p1 + t), peso));
-                a2 = _mm_add_epi32(a2, _mm_mullo_epi32(cuatro_canales(p2 + t), peso));
-                a3 = _mm_add_epi32(a3, _mm_mullo_epi32(cuatro_canales(p3 + t), peso));
-            }
-            guardar_pixel_sse41(a0, salidas[0] + i * 4);
-            guardar_pixel_sse41(a1, salidas[1] + i * 4);
-            guardar_pixel_sse41(a2, salidas[2] + i * 4);
-            guardar_pixel_sse41(a3, salidas[3] + i * 4);
-            continue;
-        }
-        for (int r = 0; r < cuantas; ++r) {
-            const uint8_t* p = filas[r] + desde;
-            __m128i acc = _mm_setzero_si128();
-            for (int t = 0; t < fin; t += 4) {
-                const __m128i peso = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + t));
-                acc = _mm_add_epi32(acc, _mm_mullo_epi32(cuatro_canales(p + t), peso));
-            }
-            guardar_pixel_sse41(acc, salidas[r] + i * 4);
-        }
+    if (cuantas == FILAS_POR_PASO) {
+        horizontal_sse41_filas<FILAS_POR_PASO>(filas, salidas, e);
+        return;
+    }
+    for (int r = 0; r < cuantas; ++r) {
+        horizontal_sse41_filas<1>(filas + r, salidas + r, e);
     }
 }
 
+// Two source rows at a time: their bytes interleaved and widened give the 16-bit pairs
+// (row t, row t + 1) of four columns per 128-bit lane. An odd last row pairs with itself at
+// weight 0. The interleaving and the packing both stay inside 128-bit lanes, so the columns come
+// out in order. The last bytes, fewer than a vector, go to the next smaller kernel.
 CON_OBJETIVO("sse4.1")
-void vertical_sse41(const uint8_t* primera, ptrdiff_t paso, const int32_t* w, int cantidad,
-                    uint8_t* salida, int ancho) {
-    const int bytes = ancho * 4;
-    const __m128i medio = _mm_set1_epi32(MEDIO);
+void vertical_sse41(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, uint8_t* salida,
+                    int bytes) {
+    const __m128i cero = _mm_setzero_si128();
+    const int cantidad = e.cantidad[i];
+    const int32_t* pares = &e.pares_v[static_cast<size_t>(i) * e.paso];
     int x = 0;
     for (; x + 16 <= bytes; x += 16) {
-        __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0;
-        const uint8_t* p = primera + x;
-        for (int t = 0; t < cantidad; ++t, p += paso) {
-            const __m128i peso = _mm_set1_epi32(w[t]);
-            a0 = _mm_add_epi32(a0, _mm_mullo_epi32(cuatro_canales(p), peso));
-            a1 = _mm_add_epi32(a1, _mm_mullo_epi32(cuatro_canales(p + 4), peso));
-            a2 = _mm_add_epi32(a2, _mm_mullo_epi32(cuatro_canales(p + 8), peso));
-            a3 = _mm_add_epi32(a3, _mm_mullo_epi32(cuatro_canales(p + 12), peso));
+        __m128i alto[4], bajo[4];
+        for (int k = 0; k < 4; ++k) {
+            alto[k] = bajo[k] = cero;
         }
-        a0 = _mm_srai_epi32(_mm_add_epi32(a0, medio), BITS_PESO);
-        a1 = _mm_srai_epi32(_mm_add_epi32(a1, medio), BITS_PESO);
-        a2 = _mm_srai_epi32(_mm_add_epi32(a2, medio), BITS_PESO);
-        a3 = _mm_srai_epi32(_mm_add_epi32(a3, medio), BITS_PESO);
-        const __m128i r = _mm_packus_epi16(_mm_packs_epi32(a0, a1), _mm_packs_epi32(a2, a3));
+        const uint8_t* p = primera + x;
+        for (int t = 0; t < cantidad; t += 2, p += 2 * paso) {
+            const __m128i w_alto = _mm_set1_epi32(pares[t]);
+            const __m128i w_bajo = _mm_set1_epi32(pares[t + 1]);
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i b =
+                t + 1 < cantidad ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + paso)) : a;
+            const __m128i mezcla[2] = {_mm_unpacklo_epi8(a, b), _mm_unpackhi_epi8(a, b)};
+            for (int k = 0; k < 4; ++k) {
+                const __m128i v = k % 2 ? _mm_unpackhi_epi8(mezcla[k / 2], cero)
+                                        : _mm_unpacklo_epi8(mezcla[k / 2], cero);
+                alto[k] = _mm_add_epi32(alto[k], _mm_madd_epi16(v, w_alto));
+                bajo[k] = _mm_add_epi32(bajo[k], _mm_madd_epi16(v, w_bajo));
+            }
+        }
+        __m128i s[4];
+        for (int k = 0; k < 4; ++k) {
+            s[k] = redondear_sse41(juntar_sse41(alto[k], bajo[k]));
+        }
+        const __m128i r =
+            _mm_packus_epi16(_mm_packs_epi32(s[0], s[1]), _mm_packs_epi32(s[2], s[3]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(salida + x), r);
     }
-    for (; x < bytes; x += 4) {
-        __m128i acc = _mm_setzero_si128();
-        const uint8_t* p = primera + x;
-        for (int t = 0; t < cantidad; ++t, p += paso) {
-            acc = _mm_add_epi32(acc, _mm_mullo_epi32(cuatro_canales(p), _mm_set1_epi32(w[t])));
-        }
-        guardar_pixel_sse41(acc, salida + x);
+    if (x < bytes) {
+        vertical_portable(primera + x, paso, e, i, salida + x, bytes - x);
     }
 }
 
-CON_OBJETIVO("avx2") inline void guardar_pixel_avx2(__m256i suma, uint8_t* d) {
-    guardar_pixel_sse41(
-        _mm_add_epi32(_mm256_castsi256_si128(suma), _mm256_extracti128_si256(suma, 1)), d);
+CON_OBJETIVO("avx2") inline __m256i juntar_avx2(__m256i alto, __m256i bajo) {
+    return _mm256_add_epi32(_mm256_slli_epi32(alto, BITS_BAJO), bajo);
 }
 
-CON_OBJETIVO("avx2") inline __m256i ocho_canales(const uint8_t* p) {
-    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-}
-
-CON_OBJETIVO("avx2") inline __m256i cargar_pesos_avx2(const int32_t* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+CON_OBJETIVO("avx2") inline __m256i redondear_avx2(__m256i suma) {
+    return _mm256_srai_epi32(_mm256_add_epi32(suma, _mm256_set1_epi32(MEDIO)), BITS_PESO);
 }
 
 CON_OBJETIVO("avx2") void premultiplicar_avx2(const uint8_t* o, uint8_t* d, int n) {
@@ -308,80 +348,129 @@ CON_OBJETIVO("avx2") void premultiplicar_avx2(const uint8_t* o, uint8_t* d, int 
     premultiplicar_sse41(o + x * 4, d + x * 4, n - x);
 }
 
-// Two taps per step: the rows carry padding and the weights zeros up to a multiple of four, so
-// an odd count reads one pixel past the end and adds nothing for it. Four rows share each load
-// of weights, which for long kernels come from L2.
+// Eight pixels at a time, the multiplier looked up by alpha with a gather.
+CON_OBJETIVO("avx2") void despremultiplicar_avx2(uint8_t* p, int ancho) {
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i tope = _mm256_set1_epi32(255);
+    const int* tabla = reinterpret_cast<const int*>(RECIPROCOS.valor);
+    int x = 0;
+    for (; x + 8 <= ancho; x += 8, p += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i m = _mm256_i32gather_epi32(tabla, _mm256_srli_epi32(v, 24), 4);
+        __m256i r = _mm256_and_si256(v, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+        for (int c = 0; c < 3; ++c) {
+            const __m256i canal = _mm256_and_si256(_mm256_srli_epi32(v, 8 * c), byte);
+            const __m256i valor =
+                _mm256_min_epu32(_mm256_srli_epi32(_mm256_mullo_epi32(canal, m), 16), tope);
+            r = _mm256_or_si256(r, _mm256_slli_epi32(valor, 8 * c));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), r);
+    }
+    despremultiplicar_portable(p, ancho - x);
+}
+
+// The 16 bytes of four pixels in both lanes; each lane takes its pair.
+template <int FILAS>
+CON_OBJETIVO("avx2")
+void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas, const Eje& e) {
+    const __m256i orden = _mm256_setr_epi8(PARES_DE_PIXELES(0), PARES_DE_PIXELES(8));
+    const __m256i a_carril_alto = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    const __m256i a_carril_bajo = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
+    for (int i = 0; i < e.m; ++i) {
+        const int32_t* w = &e.pares_h[static_cast<size_t>(i) * e.paso_pares_h];
+        const ptrdiff_t desde = static_cast<ptrdiff_t>(e.inicio[i]) * 4;
+        const int pasos = (e.cantidad[i] + 3) / 4;
+        __m256i alto[FILAS], bajo[FILAS];
+#pragma GCC unroll 4
+        for (int r = 0; r < FILAS; ++r) {
+            alto[r] = bajo[r] = _mm256_setzero_si256();
+        }
+        for (int s = 0; s < pasos; ++s, w += 4) {
+            const __m256i cuatro =
+                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)));
+            const __m256i w_alto = _mm256_permutevar8x32_epi32(cuatro, a_carril_alto);
+            const __m256i w_bajo = _mm256_permutevar8x32_epi32(cuatro, a_carril_bajo);
+#pragma GCC unroll 4
+            for (int r = 0; r < FILAS; ++r) {
+                const __m256i p = _mm256_shuffle_epi8(
+                    _mm256_broadcastsi128_si256(_mm_loadu_si128(
+                        reinterpret_cast<const __m128i*>(filas[r] + desde + s * 16))),
+                    orden);
+                alto[r] = _mm256_add_epi32(alto[r], _mm256_madd_epi16(p, w_alto));
+                bajo[r] = _mm256_add_epi32(bajo[r], _mm256_madd_epi16(p, w_bajo));
+            }
+        }
+#pragma GCC unroll 4
+        for (int r = 0; r < FILAS; ++r) {
+            const __m256i s = juntar_avx2(alto[r], bajo[r]);
+            guardar_pixel_sse41(
+                _mm_add_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1)),
+                salidas[r] + i * 4);
+        }
+    }
+}
+
 CON_OBJETIVO("avx2")
 void horizontal_avx2(const uint8_t* const* filas, uint8_t* const* salidas, int cuantas,
                      const Eje& e) {
-    for (int i = 0; i < e.m; ++i) {
-        const int32_t* w = &e.pesos_x4[static_cast<size_t>(i) * e.paso * 4];
-        const ptrdiff_t desde = static_cast<ptrdiff_t>(e.inicio[i]) * 4;
-        const int fin = (e.cantidad[i] + 1) / 2 * 8;
-        if (cuantas == FILAS_POR_PASO) {
-            const uint8_t* p0 = filas[0] + desde;
-            const uint8_t* p1 = filas[1] + desde;
-            const uint8_t* p2 = filas[2] + desde;
-            const uint8_t* p3 = filas[3] + desde;
-            __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
-            for (int t = 0; t < fin; t += 8) {
-                const __m256i peso = cargar_pesos_avx2(w + t);
-                a0 = _mm256_add_epi32(a0, _mm256_mullo_epi32(ocho_canales(p0 + t), peso));
-                a1 = _mm256_add_epi32(a1, _mm256_mullo_epi32(ocho_canales(p1 + t), peso));
-                a2 = _mm256_add_epi32(a2, _mm256_mullo_epi32(ocho_canales(p2 + t), peso));
-                a3 = _mm256_add_epi32(a3, _mm256_mullo_epi32(ocho_canales(p3 + t), peso));
-            }
-            guardar_pixel_avx2(a0, salidas[0] + i * 4);
-            guardar_pixel_avx2(a1, salidas[1] + i * 4);
-            guardar_pixel_avx2(a2, salidas[2] + i * 4);
-            guardar_pixel_avx2(a3, salidas[3] + i * 4);
-            continue;
-        }
-        for (int r = 0; r < cuantas; ++r) {
-            const uint8_t* p = filas[r] + desde;
-            __m256i acc = _mm256_setzero_si256();
-            for (int t = 0; t < fin; t += 8) {
-                acc = _mm256_add_epi32(
-                    acc, _mm256_mullo_epi32(ocho_canales(p + t), cargar_pesos_avx2(w + t)));
-            }
-            guardar_pixel_avx2(acc, salidas[r] + i * 4);
-        }
+    if (cuantas == FILAS_POR_PASO) {
+        horizontal_avx2_filas<FILAS_POR_PASO>(filas, salidas, e);
+        return;
+    }
+    for (int r = 0; r < cuantas; ++r) {
+        horizontal_avx2_filas<1>(filas + r, salidas + r, e);
     }
 }
 
+// As vertical_sse41, 32 bytes at a time.
 CON_OBJETIVO("avx2")
-void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const int32_t* w, int cantidad,
-                   uint8_t* salida, int ancho) {
-    const int bytes = ancho * 4;
-    const __m256i medio = _mm256_set1_epi32(MEDIO);
-    // packs and packus work within 128-bit lanes; this puts the eight pixels back in order.
-    const __m256i orden = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, uint8_t* salida,
+                   int bytes) {
+    const __m256i cero = _mm256_setzero_si256();
+    const int cantidad = e.cantidad[i];
+    const int32_t* pares = &e.pares_v[static_cast<size_t>(i) * e.paso];
     int x = 0;
     for (; x + 32 <= bytes; x += 32) {
-        __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
-        const uint8_t* p = primera + x;
-        for (int t = 0; t < cantidad; ++t, p += paso) {
-            const __m256i peso = _mm256_set1_epi32(w[t]);
-            a0 = _mm256_add_epi32(a0, _mm256_mullo_epi32(ocho_canales(p), peso));
-            a1 = _mm256_add_epi32(a1, _mm256_mullo_epi32(ocho_canales(p + 8), peso));
-            a2 = _mm256_add_epi32(a2, _mm256_mullo_epi32(ocho_canales(p + 16), peso));
-            a3 = _mm256_add_epi32(a3, _mm256_mullo_epi32(ocho_canales(p + 24), peso));
+        __m256i alto[4], bajo[4];
+        for (int k = 0; k < 4; ++k) {
+            alto[k] = bajo[k] = cero;
         }
-        a0 = _mm256_srai_epi32(_mm256_add_epi32(a0, medio), BITS_PESO);
-        a1 = _mm256_srai_epi32(_mm256_add_epi32(a1, medio), BITS_PESO);
-        a2 = _mm256_srai_epi32(_mm256_add_epi32(a2, medio), BITS_PESO);
-        a3 = _mm256_srai_epi32(_mm256_add_epi32(a3, medio), BITS_PESO);
-        __m256i r = _mm256_packus_epi16(_mm256_packs_epi32(a0, a1), _mm256_packs_epi32(a2, a3));
-        r = _mm256_permutevar8x32_epi32(r, orden);
+        const uint8_t* p = primera + x;
+        for (int t = 0; t < cantidad; t += 2, p += 2 * paso) {
+            const __m256i w_alto = _mm256_set1_epi32(pares[t]);
+            const __m256i w_bajo = _mm256_set1_epi32(pares[t + 1]);
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i b = t + 1 < cantidad
+                                  ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + paso))
+                                  : a;
+            const __m256i mezcla[2] = {_mm256_unpacklo_epi8(a, b), _mm256_unpackhi_epi8(a, b)};
+            for (int k = 0; k < 4; ++k) {
+                const __m256i v = k % 2 ? _mm256_unpackhi_epi8(mezcla[k / 2], cero)
+                                        : _mm256_unpacklo_epi8(mezcla[k / 2], cero);
+                alto[k] = _mm256_add_epi32(alto[k], _mm256_madd_epi16(v, w_alto));
+                bajo[k] = _mm256_add_epi32(bajo[k], _mm256_madd_epi16(v, w_bajo));
+            }
+        }
+        __m256i s[4];
+        for (int k = 0; k < 4; ++k) {
+            s[k] = redondear_avx2(juntar_avx2(alto[k], bajo[k]));
+        }
+        const __m256i r =
+            _mm256_packus_epi16(_mm256_packs_epi32(s[0], s[1]), _mm256_packs_epi32(s[2], s[3]));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(salida + x), r);
     }
     if (x < bytes) {
-        vertical_sse41(primera + x, paso, w, cantidad, salida + x, (bytes - x) / 4);
+        vertical_sse41(primera + x, paso, e, i, salida + x, bytes - x);
     }
 }
 
+// AVX-512 with VNNI: vpdpwssd multiplies and accumulates in one instruction. The masked forms
+// of some intrinsics keep GCC 12 from warning about the undefined vectors inside its headers.
+#define CON_AVX512 CON_OBJETIVO("avx512f,avx512bw,avx512vnni")
+constexpr __mmask16 TODO_512 = 0xFFFF;
+
 // Through memory: GCC 12 warns inside its headers about the 512-to-256-bit extracts.
-CON_OBJETIVO("avx512f") inline void guardar_pixel_avx512(__m512i suma, uint8_t* d) {
+CON_AVX512 inline void guardar_pixel_avx512(__m512i suma, uint8_t* d) {
     alignas(64) int32_t partes[16];
     _mm512_store_si512(partes, suma);
     const __m128i* q = reinterpret_cast<const __m128i*>(partes);
@@ -390,57 +479,115 @@ CON_OBJETIVO("avx512f") inline void guardar_pixel_avx512(__m512i suma, uint8_t* 
                         d);
 }
 
-CON_OBJETIVO("avx512f") inline __m512i dieciseis_canales(const uint8_t* p) {
-    // The masked form, for the same GCC 12 warning about the plain one.
-    return _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+CON_AVX512 inline __m512i juntar_avx512(__m512i alto, __m512i bajo) {
+    return _mm512_add_epi32(_mm512_maskz_slli_epi32(TODO_512, alto, BITS_BAJO), bajo);
 }
 
-// As horizontal_avx2 with four taps per step.
-CON_OBJETIVO("avx512f")
-void horizontal_avx512(const uint8_t* const* filas, uint8_t* const* salidas, int cuantas,
-                       const Eje& e) {
+// The 32 bytes of eight pixels in both halves: lanes 0 and 1 take the first pair of their 16
+// bytes, lanes 2 and 3 the second, so lane j holds the pair ORDEN_AVX512[j].
+template <int FILAS>
+CON_AVX512 void horizontal_avx512_filas(const uint8_t* const* filas, uint8_t* const* salidas,
+                                        const Eje& e) {
+    const __m512i orden = _mm512_maskz_broadcast_i64x4(
+        0xFF, _mm256_setr_epi8(PARES_DE_PIXELES(0), PARES_DE_PIXELES(0)));
+    const __m512i orden_alto = _mm512_maskz_broadcast_i64x4(
+        0xFF, _mm256_setr_epi8(PARES_DE_PIXELES(8), PARES_DE_PIXELES(8)));
+    const __m512i mascara = _mm512_mask_blend_epi64(0xF0, orden, orden_alto);
+    const __m512i a_carril_alto = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    const __m512i a_carril_bajo = _mm512_setr_epi32(4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
     for (int i = 0; i < e.m; ++i) {
-        const int32_t* w = &e.pesos_x4[static_cast<size_t>(i) * e.paso * 4];
+        const int32_t* w = &e.pares_h[static_cast<size_t>(i) * e.paso_pares_h];
         const ptrdiff_t desde = static_cast<ptrdiff_t>(e.inicio[i]) * 4;
-        const int fin = (e.cantidad[i] + 3) / 4 * 16;
-        if (cuantas == FILAS_POR_PASO) {
-            const uint8_t* p0 = filas[0] + desde;
-            const uint8_t* p1 = filas[1] + desde;
-            const uint8_t* p2 = filas[2] + desde;
-            const uint8_t* p3 = filas[3] + desde;
-            __m512i a0 = _mm512_setzero_si512(), a1 = a0, a2 = a0, a3 = a0;
-            for (int t = 0; t < fin; t += 16) {
-                const __m512i peso = _mm512_loadu_si512(w + t);
-                a0 = _mm512_add_epi32(a0, _mm512_mullo_epi32(dieciseis_canales(p0 + t), peso));
-                a1 = _mm512_add_epi32(a1, _mm512_mullo_epi32(dieciseis_canales(p1 + t), peso));
-                a2 = _mm512_add_epi32(a2, _mm512_mullo_epi32(dieciseis_canales(p2 + t), peso));
-                a3 = _mm512_add_epi32(a3, _mm512_mullo_epi32(dieciseis_canales(p3 + t), peso));
-            }
-            guardar_pixel_avx512(a0, salidas[0] + i * 4);
-            guardar_pixel_avx512(a1, salidas[1] + i * 4);
-            guardar_pixel_avx512(a2, salidas[2] + i * 4);
-            guardar_pixel_avx512(a3, salidas[3] + i * 4);
-            continue;
+        const int pasos = (e.cantidad[i] + 7) / 8;
+        __m512i alto[FILAS], bajo[FILAS];
+#pragma GCC unroll 4
+        for (int r = 0; r < FILAS; ++r) {
+            alto[r] = bajo[r] = _mm512_setzero_si512();
         }
-        for (int r = 0; r < cuantas; ++r) {
-            const uint8_t* p = filas[r] + desde;
-            __m512i acc = _mm512_setzero_si512();
-            for (int t = 0; t < fin; t += 16) {
-                acc = _mm512_add_epi32(
-                    acc, _mm512_mullo_epi32(dieciseis_canales(p + t), _mm512_loadu_si512(w + t)));
+        for (int s = 0; s < pasos; ++s, w += 8) {
+            const __m512i ocho = _mm512_maskz_loadu_epi32(0xFF, w);
+            const __m512i w_alto = _mm512_maskz_permutexvar_epi32(TODO_512, a_carril_alto, ocho);
+            const __m512i w_bajo = _mm512_maskz_permutexvar_epi32(TODO_512, a_carril_bajo, ocho);
+#pragma GCC unroll 4
+            for (int r = 0; r < FILAS; ++r) {
+                const __m512i p = _mm512_shuffle_epi8(
+                    _mm512_maskz_broadcast_i64x4(
+                        0xFF, _mm256_loadu_si256(
+                                  reinterpret_cast<const __m256i*>(filas[r] + desde + s * 32))),
+                    mascara);
+                alto[r] = _mm512_dpwssd_epi32(alto[r], p, w_alto);
+                bajo[r] = _mm512_dpwssd_epi32(bajo[r], p, w_bajo);
             }
-            guardar_pixel_avx512(acc, salidas[r] + i * 4);
+        }
+#pragma GCC unroll 4
+        for (int r = 0; r < FILAS; ++r) {
+            guardar_pixel_avx512(juntar_avx512(alto[r], bajo[r]), salidas[r] + i * 4);
         }
     }
 }
 
+CON_AVX512 void horizontal_avx512(const uint8_t* const* filas, uint8_t* const* salidas, int cuantas,
+                                  const Eje& e) {
+    if (cuantas == FILAS_POR_PASO) {
+        horizontal_avx512_filas<FILAS_POR_PASO>(filas, salidas, e);
+        return;
+    }
+    for (int r = 0; r < cuantas; ++r) {
+        horizontal_avx512_filas<1>(filas + r, salidas + r, e);
+    }
+}
+
+// As vertical_sse41, 64 bytes at a time; the last bytes through masked loads and stores.
+CON_AVX512 void vertical_avx512(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i,
+                                uint8_t* salida, int bytes) {
+    const __m512i cero = _mm512_setzero_si512();
+    const __m512i medio = _mm512_set1_epi32(MEDIO);
+    const int cantidad = e.cantidad[i];
+    const int32_t* pares = &e.pares_v[static_cast<size_t>(i) * e.paso];
+    for (int x = 0; x < bytes; x += 64) {
+        const __mmask64 validos =
+            bytes - x >= 64 ? ~__mmask64(0) : (__mmask64(1) << (bytes - x)) - 1;
+        __m512i alto[4], bajo[4];
+        for (int k = 0; k < 4; ++k) {
+            alto[k] = bajo[k] = cero;
+        }
+        const uint8_t* p = primera + x;
+        for (int t = 0; t < cantidad; t += 2, p += 2 * paso) {
+            const __m512i w_alto = _mm512_set1_epi32(pares[t]);
+            const __m512i w_bajo = _mm512_set1_epi32(pares[t + 1]);
+            const __m512i a = _mm512_maskz_loadu_epi8(validos, p);
+            const __m512i b = t + 1 < cantidad ? _mm512_maskz_loadu_epi8(validos, p + paso) : a;
+            const __m512i mezcla[2] = {_mm512_unpacklo_epi8(a, b), _mm512_unpackhi_epi8(a, b)};
+            for (int k = 0; k < 4; ++k) {
+                const __m512i v = k % 2 ? _mm512_unpackhi_epi8(mezcla[k / 2], cero)
+                                        : _mm512_unpacklo_epi8(mezcla[k / 2], cero);
+                alto[k] = _mm512_dpwssd_epi32(alto[k], v, w_alto);
+                bajo[k] = _mm512_dpwssd_epi32(bajo[k], v, w_bajo);
+            }
+        }
+        __m512i s[4];
+        for (int k = 0; k < 4; ++k) {
+            s[k] = _mm512_maskz_srai_epi32(
+                TODO_512, _mm512_add_epi32(juntar_avx512(alto[k], bajo[k]), medio), BITS_PESO);
+        }
+        const __m512i r =
+            _mm512_packus_epi16(_mm512_packs_epi32(s[0], s[1]), _mm512_packs_epi32(s[2], s[3]));
+        _mm512_mask_storeu_epi8(salida + x, validos, r);
+    }
+}
+
+#undef CON_AVX512
+#undef PARES_DE_PIXELES
+
 #endif // LANCZOS_X86
 
-// `horizontal` filters 1 to FILAS_POR_PASO premultiplied rows (padded with RELLENO pixels).
+// `horizontal` filters 1 to FILAS_POR_PASO premultiplied rows (padded with RELLENO pixels);
+// `vertical` makes `bytes` bytes of output row i.
 struct Nucleos {
     void (*premultiplicar)(const uint8_t*, uint8_t*, int);
     void (*horizontal)(const uint8_t* const*, uint8_t* const*, int, const Eje&);
-    void (*vertical)(const uint8_t*, ptrdiff_t, const int32_t*, int, uint8_t*, int);
+    void (*vertical)(const uint8_t*, ptrdiff_t, const Eje&, int, uint8_t*, int);
+    void (*despremultiplicar)(uint8_t*, int);
 };
 
 NivelSimd detectar_nivel() {
@@ -459,13 +606,16 @@ NivelSimd detectar_nivel() {
     if (hojas >= 7) {
         __cpuidex(r, 7, 0);
         avx2 = (estado & 0x6) == 0x6 && ((r[1] >> 5) & 1);
-        avx512 = avx2 && (estado & 0xE6) == 0xE6 && ((r[1] >> 16) & 1);
+        // Foundation, byte and word instructions, and VNNI.
+        avx512 = avx2 && (estado & 0xE6) == 0xE6 && ((r[1] >> 16) & 1) && ((r[1] >> 30) & 1) &&
+                 ((r[2] >> 11) & 1);
     }
 #else
     __builtin_cpu_init();
     const bool sse41 = __builtin_cpu_supports("sse4.1");
     const bool avx2 = __builtin_cpu_supports("avx2");
-    const bool avx512 = avx2 && __builtin_cpu_supports("avx512f");
+    const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") &&
+                        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vnni");
 #endif
     if (avx512) {
         return NivelSimd::avx512;
@@ -487,16 +637,36 @@ Nucleos nucleos_de(NivelSimd nivel) {
     switch (nivel) {
 #if LANCZOS_X86
     case NivelSimd::avx512:
-        return {premultiplicar_avx2, horizontal_avx512, vertical_avx2};
+        return {premultiplicar_avx2, horizontal_avx512, vertical_avx512, despremultiplicar_avx2};
     case NivelSimd::avx2:
-        return {premultiplicar_avx2, horizontal_avx2, vertical_avx2};
+        return {premultiplicar_avx2, horizontal_avx2, vertical_avx2, despremultiplicar_avx2};
     case NivelSimd::sse41:
-        return {premultiplicar_sse41, horizontal_sse41, vertical_sse41};
+        return {premultiplicar_sse41, horizontal_sse41, vertical_sse41, despremultiplicar_portable};
 #endif
     default:
-        return {premultiplicar_portable, horizontal_portable, vertical_portable};
+        return {premultiplicar_portable, horizontal_portable, vertical_portable,
+                despremultiplicar_portable};
     }
 }
+
+#if LANCZOS_X86
+// 128-bit lanes of the horizontal kernel's vectors, and the tap pair each lane holds.
+struct Carriles {
+    int cuantos;
+    int orden[4];
+};
+
+Carriles carriles_de(NivelSimd nivel) {
+    switch (nivel) {
+    case NivelSimd::avx512:
+        return {4, {0, 2, 1, 3}};
+    case NivelSimd::avx2:
+        return {2, {0, 1}};
+    default:
+        return {1, {0}};
+    }
+}
+#endif
 
 NivelSimd nivel_en_uso() {
     return std::min(nivel_simd_del_procesador(), static_cast<NivelSimd>(nivel_pedido.load()));
@@ -571,7 +741,38 @@ int hilos_para(int64_t trabajo) {
 constexpr int64_t TAPS_MINIMOS_HILOS = 8192;
 constexpr double SOPORTE_MAXIMO = 1 << 26;
 
-Eje calcular_eje(int n, int m, bool con_x4) {
+#if LANCZOS_X86
+// The 16-bit halves of row xx's weights in the layouts the vector kernels read.
+void repartir_pares(Eje& eje, int xx, const Carriles* carriles) {
+    const size_t fila = static_cast<size_t>(xx) * eje.paso;
+    const int cantidad = eje.cantidad[xx];
+    const auto peso = [&](int t) {
+        return t < cantidad ? eje.pesos[fila + t] : 0;
+    };
+    if (!carriles) {
+        for (int t = 0; t < cantidad; t += 2) {
+            eje.pares_v[fila + t] = par_alto(peso(t), peso(t + 1));
+            eje.pares_v[fila + t + 1] = par_bajo(peso(t), peso(t + 1));
+        }
+        return;
+    }
+    // Per step, the alto pairs of the lanes in order, then their bajo pairs; the kernels spread
+    // each pair over its lane's four channels.
+    const int cuantos = carriles->cuantos;
+    int32_t* v = &eje.pares_h[static_cast<size_t>(xx) * eje.paso_pares_h];
+    for (int s = 0; s * 2 * cuantos < cantidad; ++s, v += 2 * cuantos) {
+        for (int j = 0; j < cuantos; ++j) {
+            const int t = s * 2 * cuantos + 2 * carriles->orden[j];
+            v[j] = par_alto(peso(t), peso(t + 1));
+            v[cuantos + j] = par_bajo(peso(t), peso(t + 1));
+        }
+    }
+}
+#endif
+
+// `nivel` decides which layouts of the weights are made: the vertical pass's, or the
+// horizontal one's.
+Eje calcular_eje(int n, int m, NivelSimd nivel, bool es_horizontal) {
     Eje eje;
     eje.n = n;
     eje.m = m;
@@ -587,9 +788,23 @@ Eje calcular_eje(int n, int m, bool con_x4) {
     eje.inicio.resize(m);
     eje.cantidad.resize(m);
     eje.pesos.assign(static_cast<size_t>(m) * eje.paso, 0);
-    if (con_x4) {
-        eje.pesos_x4.assign(eje.pesos.size() * 4, 0);
+#if LANCZOS_X86
+    const Carriles carriles = carriles_de(nivel);
+    const Carriles* por_carriles = nullptr;
+    if (nivel != NivelSimd::portable) {
+        if (es_horizontal) {
+            const int taps = 2 * carriles.cuantos;
+            eje.paso_pares_h = (ksize + taps - 1) / taps * taps;
+            eje.pares_h.assign(static_cast<size_t>(m) * eje.paso_pares_h, 0);
+            por_carriles = &carriles;
+        } else {
+            eje.pares_v.assign(eje.pesos.size(), 0);
+        }
     }
+#else
+    (void)nivel;
+    (void)es_horizontal;
+#endif
     const double ss = 1.0 / filterscale;
     const int hilos = int64_t(m) * ksize < TAPS_MINIMOS_HILOS ? 1 : hilos_disponibles();
     const bool bien = en_paralelo(m, tamano_bloque(m, hilos, 1), hilos, [&](int desde, int hasta) {
@@ -607,15 +822,16 @@ Eje calcular_eje(int n, int m, bool con_x4) {
             const size_t fila = static_cast<size_t>(xx) * eje.paso;
             for (int x = 0; x < xmax; ++x) {
                 const double w = ww != 0.0 ? k[x] / ww : k[x];
-                const int32_t entero = w < 0 ? static_cast<int32_t>(-0.5 + w * (1 << BITS_PESO))
-                                             : static_cast<int32_t>(0.5 + w * (1 << BITS_PESO));
-                eje.pesos[fila + x] = entero;
-                if (con_x4) {
-                    std::fill_n(&eje.pesos_x4[(fila + x) * 4], 4, entero);
-                }
+                eje.pesos[fila + x] = w < 0 ? static_cast<int32_t>(-0.5 + w * (1 << BITS_PESO))
+                                            : static_cast<int32_t>(0.5 + w * (1 << BITS_PESO));
             }
             eje.inicio[xx] = xmin;
             eje.cantidad[xx] = xmax;
+#if LANCZOS_X86
+            if (nivel != NivelSimd::portable) {
+                repartir_pares(eje, xx, por_carriles);
+            }
+#endif
         }
         return true;
     });
@@ -640,8 +856,8 @@ QImage redimensionar(const QImage& fuente, QSize destino) {
     const NivelSimd nivel = nivel_en_uso();
     const Nucleos k = nucleos_de(nivel);
 
-    const Eje eje_x = horizontal ? calcular_eje(nx, mx, nivel != NivelSimd::portable) : Eje{};
-    const Eje eje_y = vertical ? calcular_eje(ny, my, false) : Eje{};
+    const Eje eje_x = horizontal ? calcular_eje(nx, mx, nivel, true) : Eje{};
+    const Eje eje_y = vertical ? calcular_eje(ny, my, nivel, false) : Eje{};
     // Source rows the vertical pass reads: [y0, y1).
     const int y0 = vertical ? eje_y.inicio[0] : 0;
     const int y1 = vertical ? eje_y.inicio[my - 1] + eje_y.cantidad[my - 1] : ny;
@@ -690,7 +906,7 @@ QImage redimensionar(const QImage& fuente, QSize destino) {
                     k.horizontal(filas_p, salidas, cuantas, eje_x);
                     if (!vertical) {
                         for (int j = 0; j < cuantas; ++j) {
-                            despremultiplicar(salidas[j], mx);
+                            k.despremultiplicar(salidas[j], mx);
                         }
                     }
                 }
@@ -717,9 +933,8 @@ QImage redimensionar(const QImage& fuente, QSize destino) {
             for (int i = i0; i < i1; ++i) {
                 uint8_t* const fila = bits_salida + i * paso_salida;
                 k.vertical(bits_intermedia + (eje_y.inicio[i] - y0) * paso_intermedia,
-                           paso_intermedia, &eje_y.pesos[static_cast<size_t>(i) * eje_y.paso],
-                           eje_y.cantidad[i], fila, mx);
-                despremultiplicar(fila, mx);
+                           paso_intermedia, eje_y, i, fila, mx * 4);
+                k.despremultiplicar(fila, mx);
             }
             return true;
         });
