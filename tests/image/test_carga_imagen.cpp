@@ -137,22 +137,24 @@ void TestCargaImagen::archivo_inexistente() {
 
 void TestCargaImagen::no_es_un_archivo_data() {
     QTest::addColumn<QString>("destino");
-    // An empty destino is a FIFO in the test's folder, which would block the reader for good.
-    QTest::newRow("FIFO") << QString();
+    // A FIFO would block the reader for good.
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("folder") << "folder";
     QTest::newRow("symlink to /dev/zero") << "/dev/zero";
-    QTest::newRow("folder") << ".";
 }
 
 void TestCargaImagen::no_es_un_archivo() {
     QFETCH(QString, destino);
     QTemporaryDir carpeta;
     const QString ruta = carpeta.filePath("logo.png");
-    if (destino.isEmpty()) {
+    if (destino == u"fifo") {
         if (QProcess::execute("mkfifo", {ruta}) != 0)
             QSKIP("no mkfifo here");
-    } else if (!QFileInfo::exists(destino) ||
-               !QFile::link(QDir(carpeta.path()).absoluteFilePath(destino), ruta)) {
-        QSKIP("no such target or no symlinks here");
+    } else if (destino == u"folder") {
+        QVERIFY(QDir(carpeta.path()).mkdir("logo.png"));
+    } else if (!QFileInfo::exists(destino) || !QFile::link(destino, ruta) ||
+               !QFileInfo(ruta).isSymbolicLink()) {
+        QSKIP("no such device or no symlinks here");
     }
     QString error;
     QVERIFY(cargar_imagen(ruta, &error).isNull());

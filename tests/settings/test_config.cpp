@@ -335,7 +335,8 @@ void TestConfig::no_es_un_archivo() {
     } else if (!QFileInfo::exists(destino)) {
         QSKIP("no such device here");
     }
-    if (enlace && !QFile::link(destino, ruta))
+    // On Windows QFile::link makes a shortcut, which is a file of its own.
+    if (enlace && (!QFile::link(destino, ruta) || !QFileInfo(ruta).isSymbolicLink()))
         QSKIP("no symlinks here");
     const QStringList antes = QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
 
@@ -354,7 +355,7 @@ void TestConfig::enlace_a_un_archivo() {
     const QString ruta = dir.filePath("cubretempo_config.json");
     const QString real = dir.filePath("real.json");
     escribir(real, R"({"idioma": "en"})");
-    if (!QFile::link(real, ruta))
+    if (!QFile::link(real, ruta) || !QFileInfo(ruta).isSymbolicLink())
         QSKIP("no symlinks here");
     Config config = cargar_config(ruta);
     QCOMPARE(config["idioma"], Json("en"));
