@@ -53,6 +53,9 @@ void VentanaTapadora::iniciar_arrastre(QMouseEvent* event) {
     start_y = r.y();
     const QPoint p = event->position().toPoint();
     region = get_region(p.x(), p.y(), start_w, start_h);
+    pulsacion_arrastro = false;
+    if (region != u"move")
+        soltar_tamano();
 }
 
 void VentanaTapadora::arrastrar(QMouseEvent* event) {
@@ -62,14 +65,18 @@ void VentanaTapadora::arrastrar(QMouseEvent* event) {
     const QPoint delta = event->globalPosition().toPoint() - QPoint(start_x_root, start_y_root);
     const QRect r = geometria_arrastrada(QRect(start_x, start_y, start_w, start_h), delta, region,
                                          {ANCHO_MINIMO, ALTO_MINIMO}, tamano_maximo());
+    if (r != QRect(start_x, start_y, start_w, start_h))
+        pulsacion_arrastro = true;
     if (region == u"move")
         win->move(r.topLeft());
     else
-        poner_geometria(r);
+        win->setGeometry(r);
 }
 
 void VentanaTapadora::finalizar_arrastre(QMouseEvent*) {
     dragging = false;
+    if (region != u"move")
+        fijar_tamano();
     datos.set_geometria(win->geometry());
     guardar_config(config_dict);
 }

@@ -87,14 +87,29 @@ QString VentanaTapadora::t(const QString& clave_texto) const {
     return textos->value(clave_texto);
 }
 
+// The window manager may not resize a cover: its size hints allow only the size the program sets.
+// The limits never leave out the size the window has, or Qt itself would resize it at its old
+// place before it moves, and the edge opposite a dragged west or north edge would jump. Nor may
+// they change between the steps of a drag: openbox handles a change of the hints that comes
+// after a geometry request before the request itself.
 void VentanaTapadora::poner_geometria(const QRect& r) {
-    // The window manager may not resize a cover: its size hints allow only the size the program
-    // sets. They go first, so that the manager does not hold the new size to the old hints.
     QWindow* ventana = win->windowHandle();
-    ventana->setMinimumSize(QSize(0, 0));
-    ventana->setMaximumSize(r.size());
-    ventana->setMinimumSize(r.size());
+    ventana->setMinimumSize(ventana->minimumSize().boundedTo(r.size()));
+    ventana->setMaximumSize(ventana->maximumSize().expandedTo(r.size()));
     win->setGeometry(r);
+    fijar_tamano();
+}
+
+void VentanaTapadora::soltar_tamano() {
+    QWindow* ventana = win->windowHandle();
+    ventana->setMinimumSize(win->size().boundedTo({ANCHO_MINIMO, ALTO_MINIMO}));
+    ventana->setMaximumSize(win->size().expandedTo(tamano_maximo()));
+}
+
+void VentanaTapadora::fijar_tamano() {
+    QWindow* ventana = win->windowHandle();
+    ventana->setMinimumSize(win->size());
+    ventana->setMaximumSize(win->size());
 }
 
 void VentanaTapadora::aplicar_color() {
@@ -172,8 +187,11 @@ void VentanaTapadora::raton(QMouseEvent* event) {
             finalizar_arrastre(event);
         break;
     case QEvent::MouseButtonDblClick:
-        // Qt delivers the second press of a double-click as this event, not as a press.
-        if (izquierdo)
+        // Qt delivers the second press of a double-click as this event, not as a press. After a
+        // press that moved the window it is a press: two quick nudges are two drags.
+        if (izquierdo && pulsacion_arrastro)
+            iniciar_arrastre(event);
+        else if (izquierdo)
             cerrar_ventana();
         break;
     default:

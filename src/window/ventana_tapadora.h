@@ -109,6 +109,9 @@ private:
     Lienzo* canvas = nullptr;
     QMenu* menu = nullptr;
     int start_x_root = 0, start_y_root = 0, start_w = 0, start_h = 0, start_x = 0, start_y = 0;
+    // The last left press moved or resized the window: the press after it is a new drag, not
+    // the second half of a double-click.
+    bool pulsacion_arrastro = false;
 
     void _crear_menu();
     void _dibujar_logo();
@@ -117,6 +120,10 @@ private:
 
     // Size and position in one call, the size also fixed for the window manager.
     void poner_geometria(const QRect& r);
+    // For the length of a resize drag the window manager's limits hold every size the drag can
+    // give, so that each step is a single geometry request; afterwards they fix the size again.
+    void soltar_tamano();
+    void fijar_tamano();
     // Hands a pointer event of the surface to its handler.
     void raton(QMouseEvent* event);
     void cerrar();

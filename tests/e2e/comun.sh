@@ -555,3 +555,28 @@ cerrar_tapas() {
 memoria_mb() {
     echo $(($(ps -o rss= -p "$PID_PROGRAMA") / 1024))
 }
+
+# marco <id>: the outermost window that holds the cover, below the root: the frame openbox puts
+# round it (the cover itself where there is none). It is what shows: while a cover shrinks, its
+# frame has the new geometry a moment before the cover inside it does.
+marco() {
+    local id=$1 raiz padre
+    raiz=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+    while padre=$(xwininfo -tree -id "$id" | awk '/Parent window id:/ { print $4 }') &&
+        [ -n "$padre" ] && [ "$((padre))" != "$((raiz))" ]; do
+        id=$padre
+    done
+    echo "$id"
+}
+
+# geometria_de_marco <frame id>: "x y w h" of a child of the root, all from one reply of the X
+# server. geometria asks twice (size, then place), so a window that changes in between reads as
+# the new place with the old size.
+geometria_de_marco() {
+    xwininfo -id "$1" 2>/dev/null | awk '
+        /Relative upper-left X:/ { x = $4 }
+        /Relative upper-left Y:/ { y = $4 }
+        /Width:/ { w = $2 }
+        /Height:/ { h = $2 }
+        END { print x, y, w, h }'
+}

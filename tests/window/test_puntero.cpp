@@ -13,6 +13,8 @@ private slots:
     void movimiento_sin_pulsacion_no_hace_nada();
     void toggle_resize_guarda_y_pone_fleur();
     void geometria_restaurada_al_reiniciar();
+    void segunda_pulsacion_data();
+    void segunda_pulsacion();
 };
 
 void TestPuntero::cursor_data() {
@@ -150,6 +152,50 @@ void TestPuntero::geometria_restaurada_al_reiniciar() {
     QCOMPARE(e.archivo(), guardado);
     QCOMPARE(e.v2()->vista().win->geometry(), QRect(1000, 60, 183, 51));
     QVERIFY(e.v2()->vista().resize_mode);
+}
+
+void TestPuntero::segunda_pulsacion_data() {
+    QTest::addColumn<QPoint>("punto");
+    QTest::addColumn<QPoint>("primera");
+    QTest::addColumn<QPoint>("segunda");
+    QTest::addColumn<QRect>("abierta_en");
+    // Resize mode on, window 1 at 800, 60, 150 x 40; an empty rectangle: the window closes.
+    QTest::newRow("two nudges") << QPoint(75, 20) << QPoint(3, 0) << QPoint(3, 1)
+                                << QRect(806, 61, 150, 40);
+    QTest::newRow("a nudge, then a click in place")
+        << QPoint(75, 20) << QPoint(3, 0) << QPoint(0, 0) << QRect(803, 60, 150, 40);
+    QTest::newRow("two small resizes of the east edge")
+        << QPoint(145, 20) << QPoint(3, 0) << QPoint(3, 0) << QRect(800, 60, 156, 40);
+    QTest::newRow("two clicks in place")
+        << QPoint(75, 20) << QPoint(0, 0) << QPoint(0, 0) << QRect();
+    QTest::newRow("a click, then a nudge")
+        << QPoint(75, 20) << QPoint(0, 0) << QPoint(3, 0) << QRect();
+}
+
+// The second press of a double-click closes the window only when the press before it did not
+// move or resize it; otherwise it is a press like any other.
+void TestPuntero::segunda_pulsacion() {
+    QFETCH(QPoint, punto);
+    QFETCH(QPoint, primera);
+    QFETCH(QPoint, segunda);
+    QFETCH(QRect, abierta_en);
+    Entorno e(R"({"v1": {"resize": true}})");
+    VentanaTapadora* v = e.v1();
+    const QPoint g = v->vista().win->geometry().topLeft() + punto;
+    raton(v, QEvent::MouseButtonPress, g, Qt::LeftButton, Qt::LeftButton);
+    raton(v, QEvent::MouseMove, g + primera, Qt::NoButton, Qt::LeftButton);
+    raton(v, QEvent::MouseButtonRelease, g + primera, Qt::LeftButton, Qt::NoButton);
+    raton(v, QEvent::MouseButtonDblClick, g + primera, Qt::LeftButton, Qt::LeftButton);
+    if (v->abierta()) {
+        raton(v, QEvent::MouseMove, g + primera + segunda, Qt::NoButton, Qt::LeftButton);
+        raton(v, QEvent::MouseButtonRelease, g + primera + segunda, Qt::LeftButton, Qt::NoButton);
+    }
+    QCOMPARE(v->abierta(), !abierta_en.isEmpty());
+    if (abierta_en.isEmpty())
+        return;
+    QCOMPARE(v->vista().win->geometry(), abierta_en);
+    QCOMPARE(DatosVentana(e.programa->config, "v1").geometria(), abierta_en);
+    QVERIFY(!v->vista().dragging);
 }
 
 QTEST_MAIN(TestPuntero)
