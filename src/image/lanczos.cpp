@@ -287,6 +287,7 @@ void vertical_sse41(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i,
     int x = 0;
     for (; x + 16 <= bytes; x += 16) {
         __m128i alto[4], bajo[4];
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             alto[k] = bajo[k] = cero;
         }
@@ -298,6 +299,7 @@ void vertical_sse41(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i,
             const __m128i b =
                 t + 1 < cantidad ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + paso)) : a;
             const __m128i mezcla[2] = {_mm_unpacklo_epi8(a, b), _mm_unpackhi_epi8(a, b)};
+#pragma GCC unroll 4
             for (int k = 0; k < 4; ++k) {
                 const __m128i v = k % 2 ? _mm_unpackhi_epi8(mezcla[k / 2], cero)
                                         : _mm_unpacklo_epi8(mezcla[k / 2], cero);
@@ -306,6 +308,7 @@ void vertical_sse41(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i,
             }
         }
         __m128i s[4];
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             s[k] = redondear_sse41(juntar_sse41(alto[k], bajo[k]));
         }
@@ -432,6 +435,7 @@ void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, 
     int x = 0;
     for (; x + 32 <= bytes; x += 32) {
         __m256i alto[4], bajo[4];
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             alto[k] = bajo[k] = cero;
         }
@@ -444,6 +448,7 @@ void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, 
                                   ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + paso))
                                   : a;
             const __m256i mezcla[2] = {_mm256_unpacklo_epi8(a, b), _mm256_unpackhi_epi8(a, b)};
+#pragma GCC unroll 4
             for (int k = 0; k < 4; ++k) {
                 const __m256i v = k % 2 ? _mm256_unpackhi_epi8(mezcla[k / 2], cero)
                                         : _mm256_unpacklo_epi8(mezcla[k / 2], cero);
@@ -452,6 +457,7 @@ void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, 
             }
         }
         __m256i s[4];
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             s[k] = redondear_avx2(juntar_avx2(alto[k], bajo[k]));
         }
@@ -548,6 +554,7 @@ CON_AVX512 void vertical_avx512(const uint8_t* primera, ptrdiff_t paso, const Ej
         const __mmask64 validos =
             bytes - x >= 64 ? ~__mmask64(0) : (__mmask64(1) << (bytes - x)) - 1;
         __m512i alto[4], bajo[4];
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             alto[k] = bajo[k] = cero;
         }
@@ -558,6 +565,7 @@ CON_AVX512 void vertical_avx512(const uint8_t* primera, ptrdiff_t paso, const Ej
             const __m512i a = _mm512_maskz_loadu_epi8(validos, p);
             const __m512i b = t + 1 < cantidad ? _mm512_maskz_loadu_epi8(validos, p + paso) : a;
             const __m512i mezcla[2] = {_mm512_unpacklo_epi8(a, b), _mm512_unpackhi_epi8(a, b)};
+#pragma GCC unroll 4
             for (int k = 0; k < 4; ++k) {
                 const __m512i v = k % 2 ? _mm512_unpackhi_epi8(mezcla[k / 2], cero)
                                         : _mm512_unpacklo_epi8(mezcla[k / 2], cero);
@@ -566,6 +574,7 @@ CON_AVX512 void vertical_avx512(const uint8_t* primera, ptrdiff_t paso, const Ej
             }
         }
         __m512i s[4];
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             s[k] = _mm512_maskz_srai_epi32(
                 TODO_512, _mm512_add_epi32(juntar_avx512(alto[k], bajo[k]), medio), BITS_PESO);
@@ -573,6 +582,35 @@ CON_AVX512 void vertical_avx512(const uint8_t* primera, ptrdiff_t paso, const Ej
         const __m512i r =
             _mm512_packus_epi16(_mm512_packs_epi32(s[0], s[1]), _mm512_packs_epi32(s[2], s[3]));
         _mm512_mask_storeu_epi8(salida + x, validos, r);
+    }
+}
+
+// Sixteen pixels at a time in single precision: c * (255 / a) is within 3e-5 of 255 * c / a,
+// whose fraction is a multiple of 1/a and so at most 1 - 1/254 when not zero; adding 1/1000
+// before truncating gives the quotient rounded down in every case. Alpha 0 and 255 keep the
+// colour.
+CON_AVX512 void despremultiplicar_avx512(uint8_t* p, int ancho) {
+    const __m512i byte = _mm512_set1_epi32(0xFF);
+    const __m512 margen = _mm512_set1_ps(1.0f / 1000);
+    for (int x = 0; x < ancho; x += 16, p += 64) {
+        const __mmask16 validos = ancho - x >= 16 ? 0xFFFF : (1u << (ancho - x)) - 1;
+        const __m512i v = _mm512_maskz_loadu_epi32(validos, p);
+        const __m512i a = _mm512_maskz_srli_epi32(TODO_512, v, 24);
+        const __mmask16 cambian =
+            _mm512_cmpneq_epi32_mask(a, _mm512_setzero_si512()) & _mm512_cmpneq_epi32_mask(a, byte);
+        const __m512 factor =
+            _mm512_div_ps(_mm512_set1_ps(255.0f), _mm512_maskz_cvtepi32_ps(TODO_512, a));
+        __m512i r = _mm512_and_si512(v, _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
+        for (int c = 0; c < 3; ++c) {
+            const __m512i canal =
+                _mm512_and_si512(_mm512_maskz_srli_epi32(TODO_512, v, 8 * c), byte);
+            const __m512 q = _mm512_add_ps(
+                _mm512_mul_ps(_mm512_maskz_cvtepi32_ps(TODO_512, canal), factor), margen);
+            const __m512i valor =
+                _mm512_maskz_min_epi32(TODO_512, _mm512_maskz_cvttps_epi32(TODO_512, q), byte);
+            r = _mm512_or_si512(r, _mm512_maskz_slli_epi32(TODO_512, valor, 8 * c));
+        }
+        _mm512_mask_storeu_epi32(p, validos, _mm512_mask_blend_epi32(cambian, v, r));
     }
 }
 
@@ -637,7 +675,7 @@ Nucleos nucleos_de(NivelSimd nivel) {
     switch (nivel) {
 #if LANCZOS_X86
     case NivelSimd::avx512:
-        return {premultiplicar_avx2, horizontal_avx512, vertical_avx512, despremultiplicar_avx2};
+        return {premultiplicar_avx2, horizontal_avx512, vertical_avx512, despremultiplicar_avx512};
     case NivelSimd::avx2:
         return {premultiplicar_avx2, horizontal_avx2, vertical_avx2, despremultiplicar_avx2};
     case NivelSimd::sse41:
