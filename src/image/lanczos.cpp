@@ -489,6 +489,25 @@ CON_AVX512 inline __m512i juntar_avx512(__m512i alto, __m512i bajo) {
     return _mm512_add_epi32(_mm512_maskz_slli_epi32(TODO_512, alto, BITS_BAJO), bajo);
 }
 
+// The sums of four rows at once: two rounds of lane shuffles leave row r's total in lane r.
+CON_AVX512 inline void guardar_cuatro_avx512(__m512i s0, __m512i s1, __m512i s2, __m512i s3,
+                                             uint8_t* const* salidas, ptrdiff_t desde) {
+    const __m512i t01 = _mm512_add_epi32(_mm512_maskz_shuffle_i32x4(TODO_512, s0, s1, 0x44),
+                                         _mm512_maskz_shuffle_i32x4(TODO_512, s0, s1, 0xEE));
+    const __m512i t23 = _mm512_add_epi32(_mm512_maskz_shuffle_i32x4(TODO_512, s2, s3, 0x44),
+                                         _mm512_maskz_shuffle_i32x4(TODO_512, s2, s3, 0xEE));
+    __m512i total = _mm512_add_epi32(_mm512_maskz_shuffle_i32x4(TODO_512, t01, t23, 0x88),
+                                     _mm512_maskz_shuffle_i32x4(TODO_512, t01, t23, 0xDD));
+    total = _mm512_maskz_srai_epi32(TODO_512, _mm512_add_epi32(total, _mm512_set1_epi32(MEDIO)),
+                                    BITS_PESO);
+    total = _mm512_packus_epi16(_mm512_packs_epi32(total, total), total);
+    alignas(64) int32_t partes[16];
+    _mm512_store_si512(partes, total);
+    for (int r = 0; r < 4; ++r) {
+        std::memcpy(salidas[r] + desde, &partes[4 * r], 4);
+    }
+}
+
 // The 32 bytes of eight pixels in both halves: lanes 0 and 1 take the first pair of their 16
 // bytes, lanes 2 and 3 the second, so lane j holds the pair ORDEN_AVX512[j].
 template <int FILAS>
@@ -525,9 +544,15 @@ CON_AVX512 void horizontal_avx512_filas(const uint8_t* const* filas, uint8_t* co
                 bajo[r] = _mm512_dpwssd_epi32(bajo[r], p, w_bajo);
             }
         }
+        if constexpr (FILAS == 4) {
+            guardar_cuatro_avx512(juntar_avx512(alto[0], bajo[0]), juntar_avx512(alto[1], bajo[1]),
+                                  juntar_avx512(alto[2], bajo[2]), juntar_avx512(alto[3], bajo[3]),
+                                  salidas, i * 4);
+        } else {
 #pragma GCC unroll 4
-        for (int r = 0; r < FILAS; ++r) {
-            guardar_pixel_avx512(juntar_avx512(alto[r], bajo[r]), salidas[r] + i * 4);
+            for (int r = 0; r < FILAS; ++r) {
+                guardar_pixel_avx512(juntar_avx512(alto[r], bajo[r]), salidas[r] + i * 4);
+            }
         }
     }
 }
