@@ -1,0 +1,126 @@
+// redibujo_bench [FRAMES] Times the live-resize redraw of a cover showing a 6000x4000 camera-sized
+// logo, offscreen: for each size of a drag, the window is resized, the new size reaches the
+// canvas, and the window is painted into a pixmap (which resamples the logo). Prints the median
+// and the 95th percentile of the frame times.
+#include "app/programa.h"
+#include "image/lanczos.h"
+#include "settings/config.h"
+#include "window/lienzo.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+// A photograph-like picture: smooth gradients and discs under fine noise, opaque.
+QImage foto(int ancho, int alto) {
+    QImage imagen(ancho, alto, QImage::Format_RGB32);
+    std::mt19937 generador(6000);
+    for (int y = 0; y < alto; ++y) {
+        QRgb* p = reinterpret_cast<QRgb*>(imagen.scanLine(y));
+        for (int x = 0; x < ancho; ++x) {
+            const int ruido = static_cast<int>(generador() % 17) - 8;
+            const int r = 128 + static_cast<int>(100 * std::sin(x * 0.0021 + y * 0.0009)) + ruido;
+            const int g = (x * 255 / ancho + ruido + 256) % 256;
+            const int b = ((x / 400 + y / 400) % 2 ? 200 : 60) + ruido;
+            p[x] = qRgb(std::clamp(r, 0, 255), g, std::clamp(b, 0, 255));
+        }
+    }
+    return imagen;
+}
+
+// The cover whose canvas shows the logo.
+QWidget* ventana_con_logo() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (const Lienzo* lienzo = w->findChild<Lienzo*>()) {
+            for (const ElementoLienzo& e : lienzo->elementos()) {
+                if (e.etiqueta == u"logo") {
+                    return w;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+double percentil(std::vector<double> tiempos, double p) {
+    std::sort(tiempos.begin(), tiempos.end());
+    const size_t i = std::min(tiempos.size() - 1, static_cast<size_t>(p * tiempos.size()));
+    return tiempos[i];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Offscreen, on one 1920x1080 screen at scale 1, so that the drag fits on it.
+    QTemporaryDir carpeta;
+    const QString pantalla = carpeta.filePath("pantalla.json");
+    {
+        QFile f(pantalla);
+        if (!f.open(QIODevice::WriteOnly)) {
+            return 1;
+        }
+        f.write(R"({"screens": [{"name": "pantalla", "x": 0, "y": 0, "width": 1920, )"
+                R"("height": 1080, "logicalDpi": 96, "dpr": 1}]})");
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + pantalla.toLocal8Bit());
+    QApplication app(argc, argv);
+    const int cuadros = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 120;
+
+    const QString ruta_logo = carpeta.filePath("foto.jpg");
+    if (!foto(6000, 4000).save(ruta_logo, "JPEG", 92)) {
+        std::fprintf(stderr, "could not write the logo\n");
+        return 1;
+    }
+    set_config_path(carpeta.filePath("cubretempo_config.json"));
+    Config config = config_por_defecto();
+    DatosVentana(config, QStringLiteral("v1")).set_logo(ruta_logo);
+    Programa programa(config);
+    QWidget* ventana = ventana_con_logo();
+    Lienzo* lienzo = ventana ? ventana->findChild<Lienzo*>() : nullptr;
+    if (!lienzo) {
+        std::fprintf(stderr, "the cover did not show the logo\n");
+        return 1;
+    }
+    ventana->grab();
+
+    // A drag of the south-east corner: both sides grow, unevenly, a few pixels per event.
+    std::vector<double> tiempos;
+    for (int i = 0; i < cuadros; ++i) {
+        const QSize tamano(400 + i * 600 / cuadros, 300 + i * 400 / cuadros + (i % 3));
+        const auto inicio = std::chrono::steady_clock::now();
+        ventana->resize(tamano);
+        QElapsedTimer espera;
+        espera.start();
+        while (lienzo->size() != tamano && espera.elapsed() < 2000) {
+            QCoreApplication::processEvents();
+        }
+        const QPixmap cuadro = ventana->grab();
+        const auto fin = std::chrono::steady_clock::now();
+        if (lienzo->size() != tamano || cuadro.isNull()) {
+            std::fprintf(stderr, "the window did not take the size %dx%d\n", tamano.width(),
+                         tamano.height());
+            return 1;
+        }
+        tiempos.push_back(std::chrono::duration<double, std::milli>(fin - inicio).count());
+    }
+    std::printf("logo=6000x4000 frames=%d sizes=400x300..1000x700 threads=%d simd=%s\n", cuadros,
+                std::max(QThread::idealThreadCount(), 1),
+                nombre_nivel_simd(nivel_simd_del_procesador()));
+    std::printf("median_ms=%.3f p95_ms=%.3f max_ms=%.3f\n", percentil(tiempos, 0.5),
+                percentil(tiempos, 0.95), percentil(tiempos, 1.0));
+    return 0;
+}
