@@ -42,8 +42,8 @@ constexpr int BITS_BAJO = 11;
 constexpr uint32_t MASCARA_BAJO = (1u << BITS_BAJO) - 1;
 // Rows the horizontal kernels filter together.
 constexpr int FILAS_POR_PASO = 4;
-// Pixels of zeros after each premultiplied row, so vector loads of up to eight taps may overrun.
-constexpr int RELLENO = 8;
+// Pixels of zeros after each premultiplied row, so vector loads of up to 16 taps may overrun.
+constexpr int RELLENO = 16;
 // Below this many multiply-adds a pass stays on the calling thread.
 constexpr int64_t TRABAJO_MINIMO_HILOS = int64_t(1) << 22;
 
@@ -78,6 +78,11 @@ struct Eje {
     std::vector<int32_t> pares_v;
     std::vector<int32_t> pares_h;
     int paso_pares_h = 0;
+    // For AVX-512: the three signed bytes of each weight, `paso_digitos_h` vectors of 64 bytes per
+    // output; `digitos_validos` is false when some weight does not fit in them.
+    std::vector<int8_t> digitos_h;
+    int paso_digitos_h = 0;
+    bool digitos_validos = true;
 };
 
 inline uint8_t recortar(int32_t suma) {
@@ -508,50 +513,53 @@ CON_AVX512 inline void guardar_cuatro_avx512(__m512i s0, __m512i s1, __m512i s2,
     }
 }
 
-// The 32 bytes of eight pixels in both halves: lanes 0 and 1 take the first pair of their 16
-// bytes, lanes 2 and 3 the second, so lane j holds the pair ORDEN_AVX512[j].
+// Sixteen taps per step with vpdpbusd, which multiplies unsigned bytes by signed ones and adds
+// four products into each 32-bit lane: each 128-bit lane's four pixels are turned into
+// R0 R1 R2 R3 G0 .. A3, and each weight is taken as three signed bytes,
+// w = d2 * 2^16 + d1 * 2^8 + d0, so (sum of d2 << 16) + (sum of d1 << 8) + sum of d0 gives the
+// sum exactly, wrapping as the 32-bit one does.
 template <int FILAS>
 CON_AVX512 void horizontal_avx512_filas(const uint8_t* const* filas, uint8_t* const* salidas,
                                         const Eje& e) {
-    const __m512i orden = _mm512_maskz_broadcast_i64x4(
-        0xFF, _mm256_setr_epi8(PARES_DE_PIXELES(0), PARES_DE_PIXELES(0)));
-    const __m512i orden_alto = _mm512_maskz_broadcast_i64x4(
-        0xFF, _mm256_setr_epi8(PARES_DE_PIXELES(8), PARES_DE_PIXELES(8)));
-    const __m512i mascara = _mm512_mask_blend_epi64(0xF0, orden, orden_alto);
-    const __m512i a_carril_alto = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
-    const __m512i a_carril_bajo = _mm512_setr_epi32(4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+    const __m512i trasponer = _mm512_maskz_broadcast_i32x4(
+        TODO_512, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
     for (int i = 0; i < e.m; ++i) {
-        const int32_t* w = &e.pares_h[static_cast<size_t>(i) * e.paso_pares_h];
+        const __m512i* w = reinterpret_cast<const __m512i*>(e.digitos_h.data()) +
+                           static_cast<size_t>(i) * e.paso_digitos_h;
         const ptrdiff_t desde = static_cast<ptrdiff_t>(e.inicio[i]) * 4;
-        const int pasos = (e.cantidad[i] + 7) / 8;
-        __m512i alto[FILAS], bajo[FILAS];
+        const int pasos = (e.cantidad[i] + 15) / 16;
+        __m512i d0[FILAS], d1[FILAS], d2[FILAS];
 #pragma GCC unroll 4
         for (int r = 0; r < FILAS; ++r) {
-            alto[r] = bajo[r] = _mm512_setzero_si512();
+            d0[r] = d1[r] = d2[r] = _mm512_setzero_si512();
         }
-        for (int s = 0; s < pasos; ++s, w += 8) {
-            const __m512i ocho = _mm512_maskz_loadu_epi32(0xFF, w);
-            const __m512i w_alto = _mm512_maskz_permutexvar_epi32(TODO_512, a_carril_alto, ocho);
-            const __m512i w_bajo = _mm512_maskz_permutexvar_epi32(TODO_512, a_carril_bajo, ocho);
+        for (int s = 0; s < pasos; ++s, w += 3) {
+            const __m512i w0 = _mm512_loadu_si512(w);
+            const __m512i w1 = _mm512_loadu_si512(w + 1);
+            const __m512i w2 = _mm512_loadu_si512(w + 2);
 #pragma GCC unroll 4
             for (int r = 0; r < FILAS; ++r) {
-                const __m512i p = _mm512_shuffle_epi8(
-                    _mm512_maskz_broadcast_i64x4(
-                        0xFF, _mm256_loadu_si256(
-                                  reinterpret_cast<const __m256i*>(filas[r] + desde + s * 32))),
-                    mascara);
-                alto[r] = _mm512_dpwssd_epi32(alto[r], p, w_alto);
-                bajo[r] = _mm512_dpwssd_epi32(bajo[r], p, w_bajo);
+                const __m512i p =
+                    _mm512_shuffle_epi8(_mm512_loadu_si512(filas[r] + desde + s * 64), trasponer);
+                d0[r] = _mm512_dpbusd_epi32(d0[r], p, w0);
+                d1[r] = _mm512_dpbusd_epi32(d1[r], p, w1);
+                d2[r] = _mm512_dpbusd_epi32(d2[r], p, w2);
             }
         }
+        __m512i suma[FILAS];
+#pragma GCC unroll 4
+        for (int r = 0; r < FILAS; ++r) {
+            suma[r] =
+                _mm512_add_epi32(_mm512_add_epi32(_mm512_maskz_slli_epi32(TODO_512, d2[r], 16),
+                                                  _mm512_maskz_slli_epi32(TODO_512, d1[r], 8)),
+                                 d0[r]);
+        }
         if constexpr (FILAS == 4) {
-            guardar_cuatro_avx512(juntar_avx512(alto[0], bajo[0]), juntar_avx512(alto[1], bajo[1]),
-                                  juntar_avx512(alto[2], bajo[2]), juntar_avx512(alto[3], bajo[3]),
-                                  salidas, i * 4);
+            guardar_cuatro_avx512(suma[0], suma[1], suma[2], suma[3], salidas, i * 4);
         } else {
 #pragma GCC unroll 4
             for (int r = 0; r < FILAS; ++r) {
-                guardar_pixel_avx512(juntar_avx512(alto[r], bajo[r]), salidas[r] + i * 4);
+                guardar_pixel_avx512(suma[r], salidas[r] + i * 4);
             }
         }
     }
@@ -805,8 +813,8 @@ constexpr int64_t TAPS_MINIMOS_HILOS = 8192;
 constexpr double SOPORTE_MAXIMO = 1 << 26;
 
 #if LANCZOS_X86
-// The 16-bit halves of row xx's weights in the layouts the vector kernels read.
-void repartir_pares(Eje& eje, int xx, const Carriles* carriles) {
+// Row xx's weights in the layouts the vector kernels read; false if they do not fit.
+bool repartir_pares(Eje& eje, int xx, const Carriles* carriles) {
     const size_t fila = static_cast<size_t>(xx) * eje.paso;
     const int cantidad = eje.cantidad[xx];
     const auto peso = [&](int t) {
@@ -817,7 +825,31 @@ void repartir_pares(Eje& eje, int xx, const Carriles* carriles) {
             eje.pares_v[fila + t] = par_alto(peso(t), peso(t + 1));
             eje.pares_v[fila + t + 1] = par_bajo(peso(t), peso(t + 1));
         }
-        return;
+        return true;
+    }
+    if (carriles->cuantos == 4) {
+        // Per step of 16 taps, the vectors of d0, d1 and d2: in lane j the bytes of taps
+        // 4j..4j+3, once for each channel.
+        int8_t* v = &eje.digitos_h[static_cast<size_t>(xx) * eje.paso_digitos_h * 64];
+        for (int s = 0; s * 16 < cantidad; ++s, v += 3 * 64) {
+            for (int t = 0; t < 16; ++t) {
+                const int32_t w = peso(s * 16 + t);
+                const int32_t b0 = static_cast<int8_t>(static_cast<uint8_t>(w & 0xFF));
+                const int32_t resto = (w - b0) >> 8;
+                const int32_t b1 = static_cast<int8_t>(static_cast<uint8_t>(resto & 0xFF));
+                const int32_t b2 = (resto - b1) >> 8;
+                if (b2 < -128 || b2 > 127) {
+                    return false;
+                }
+                const int32_t digitos[3] = {b0, b1, b2};
+                for (int d = 0; d < 3; ++d) {
+                    for (int c = 0; c < 4; ++c) {
+                        v[d * 64 + (t / 4) * 16 + c * 4 + t % 4] = static_cast<int8_t>(digitos[d]);
+                    }
+                }
+            }
+        }
+        return true;
     }
     // Per step, the alto pairs of the lanes in order, then their bajo pairs; the kernels spread
     // each pair over its lane's four channels.
@@ -830,6 +862,7 @@ void repartir_pares(Eje& eje, int xx, const Carriles* carriles) {
             v[cuantos + j] = par_bajo(peso(t), peso(t + 1));
         }
     }
+    return true;
 }
 #endif
 
@@ -856,9 +889,14 @@ Eje calcular_eje(int n, int m, NivelSimd nivel, bool es_horizontal) {
     const Carriles* por_carriles = nullptr;
     if (nivel != NivelSimd::portable) {
         if (es_horizontal) {
-            const int taps = 2 * carriles.cuantos;
-            eje.paso_pares_h = (ksize + taps - 1) / taps * taps;
-            eje.pares_h.assign(static_cast<size_t>(m) * eje.paso_pares_h, 0);
+            if (nivel == NivelSimd::avx512) {
+                eje.paso_digitos_h = (ksize + 15) / 16 * 3;
+                eje.digitos_h.assign(static_cast<size_t>(m) * eje.paso_digitos_h * 64, 0);
+            } else {
+                const int taps = 2 * carriles.cuantos;
+                eje.paso_pares_h = (ksize + taps - 1) / taps * taps;
+                eje.pares_h.assign(static_cast<size_t>(m) * eje.paso_pares_h, 0);
+            }
             por_carriles = &carriles;
         } else {
             eje.pares_v.assign(eje.pesos.size(), 0);
@@ -869,6 +907,7 @@ Eje calcular_eje(int n, int m, NivelSimd nivel, bool es_horizontal) {
     (void)es_horizontal;
 #endif
     const double ss = 1.0 / filterscale;
+    std::atomic<bool> cabe{true};
     const int hilos = int64_t(m) * ksize < TAPS_MINIMOS_HILOS ? 1 : hilos_disponibles();
     const bool bien = en_paralelo(m, tamano_bloque(m, hilos, 1), hilos, [&](int desde, int hasta) {
         std::vector<double> k(ksize);
@@ -891,8 +930,8 @@ Eje calcular_eje(int n, int m, NivelSimd nivel, bool es_horizontal) {
             eje.inicio[xx] = xmin;
             eje.cantidad[xx] = xmax;
 #if LANCZOS_X86
-            if (nivel != NivelSimd::portable) {
-                repartir_pares(eje, xx, por_carriles);
+            if (nivel != NivelSimd::portable && !repartir_pares(eje, xx, por_carriles)) {
+                cabe = false;
             }
 #endif
         }
@@ -901,6 +940,7 @@ Eje calcular_eje(int n, int m, NivelSimd nivel, bool es_horizontal) {
     if (!bien) {
         throw std::bad_alloc();
     }
+    eje.digitos_validos = cabe;
     return eje;
 }
 
@@ -917,9 +957,15 @@ QImage redimensionar(const QImage& fuente, QSize destino) {
         return QImage();
     }
     const NivelSimd nivel = nivel_en_uso();
-    const Nucleos k = nucleos_de(nivel);
+    Nucleos k = nucleos_de(nivel);
 
-    const Eje eje_x = horizontal ? calcular_eje(nx, mx, nivel, true) : Eje{};
+    Eje eje_x = horizontal ? calcular_eje(nx, mx, nivel, true) : Eje{};
+    // A weight too large for three bytes, which normalized Lanczos weights never are, would
+    // take the AVX2 kernel.
+    if (!eje_x.digitos_validos) {
+        eje_x = calcular_eje(nx, mx, NivelSimd::avx2, true);
+        k.horizontal = nucleos_de(NivelSimd::avx2).horizontal;
+    }
     const Eje eje_y = vertical ? calcular_eje(ny, my, nivel, false) : Eje{};
     // Source rows the vertical pass reads: [y0, y1).
     const int y0 = vertical ? eje_y.inicio[0] : 0;
