@@ -494,6 +494,28 @@ CON_AVX512 inline __m512i juntar_avx512(__m512i alto, __m512i bajo) {
     return _mm512_add_epi32(_mm512_maskz_slli_epi32(TODO_512, alto, BITS_BAJO), bajo);
 }
 
+// As premultiplicar_avx2, sixteen pixels at a time.
+CON_AVX512 void premultiplicar_avx512(const uint8_t* o, uint8_t* d, int n) {
+    const __m512i cero = _mm512_setzero_si512();
+    const __m512i c128 = _mm512_set1_epi16(128);
+    const __m512i copia_alfa = _mm512_maskz_broadcast_i32x4(
+        TODO_512, _mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m512i v = _mm512_loadu_si512(o + x * 4);
+        __m512i lo = _mm512_unpacklo_epi8(v, cero);
+        __m512i hi = _mm512_unpackhi_epi8(v, cero);
+        lo = _mm512_add_epi16(_mm512_mullo_epi16(lo, _mm512_shuffle_epi8(lo, copia_alfa)), c128);
+        hi = _mm512_add_epi16(_mm512_mullo_epi16(hi, _mm512_shuffle_epi8(hi, copia_alfa)), c128);
+        lo = _mm512_srli_epi16(_mm512_add_epi16(_mm512_srli_epi16(lo, 8), lo), 8);
+        hi = _mm512_srli_epi16(_mm512_add_epi16(_mm512_srli_epi16(hi, 8), hi), 8);
+        const __m512i r =
+            _mm512_mask_blend_epi8(0x8888888888888888ull, _mm512_packus_epi16(lo, hi), v);
+        _mm512_storeu_si512(d + x * 4, r);
+    }
+    premultiplicar_avx2(o + x * 4, d + x * 4, n - x);
+}
+
 // The sums of four rows at once: two rounds of lane shuffles leave row r's total in lane r.
 CON_AVX512 inline void guardar_cuatro_avx512(__m512i s0, __m512i s1, __m512i s2, __m512i s3,
                                              uint8_t* const* salidas, ptrdiff_t desde) {
@@ -708,7 +730,8 @@ Nucleos nucleos_de(NivelSimd nivel) {
     switch (nivel) {
 #if LANCZOS_X86
     case NivelSimd::avx512:
-        return {premultiplicar_avx2, horizontal_avx512, vertical_avx512, despremultiplicar_avx512};
+        return {premultiplicar_avx512, horizontal_avx512, vertical_avx512,
+                despremultiplicar_avx512};
     case NivelSimd::avx2:
         return {premultiplicar_avx2, horizontal_avx2, vertical_avx2, despremultiplicar_avx2};
     case NivelSimd::sse41:
