@@ -477,7 +477,7 @@ void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, 
 
 // AVX-512 with VNNI: vpdpwssd multiplies and accumulates in one instruction. The masked forms
 // of some intrinsics keep GCC 12 from warning about the undefined vectors inside its headers.
-#define CON_AVX512 CON_OBJETIVO("avx512f,avx512bw,avx512vnni")
+#define CON_AVX512 CON_OBJETIVO("avx512f,avx512bw,avx512vl,avx512vnni")
 constexpr __mmask16 TODO_512 = 0xFFFF;
 
 // Through memory: GCC 12 warns inside its headers about the 512-to-256-bit extracts.
@@ -516,6 +516,11 @@ CON_AVX512 void premultiplicar_avx512(const uint8_t* o, uint8_t* d, int n) {
     premultiplicar_avx2(o + x * 4, d + x * 4, n - x);
 }
 
+// The 256-bit vector with zeros above; the intrinsic for it warns in GCC 12's headers.
+CON_AVX512 inline __m512i ampliar_avx512(__m256i v) {
+    return _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), v, 0);
+}
+
 // The sums of four rows at once: two rounds of lane shuffles leave row r's total in lane r.
 CON_AVX512 inline void guardar_cuatro_avx512(__m512i s0, __m512i s1, __m512i s2, __m512i s3,
                                              uint8_t* const* salidas, ptrdiff_t desde) {
@@ -543,17 +548,40 @@ CON_AVX512 inline void guardar_cuatro_avx512(__m512i s0, __m512i s1, __m512i s2,
 template <int FILAS>
 CON_AVX512 void horizontal_avx512_filas(const uint8_t* const* filas, uint8_t* const* salidas,
                                         const Eje& e) {
-    const __m512i trasponer = _mm512_maskz_broadcast_i32x4(
-        TODO_512, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+    const __m128i trasponer_128 =
+        _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m512i trasponer = _mm512_maskz_broadcast_i32x4(TODO_512, trasponer_128);
+    const __m256i trasponer_256 = _mm256_broadcastsi128_si256(trasponer_128);
     for (int i = 0; i < e.m; ++i) {
         const __m512i* w = reinterpret_cast<const __m512i*>(e.digitos_h.data()) +
                            static_cast<size_t>(i) * e.paso_digitos_h;
         const ptrdiff_t desde = static_cast<ptrdiff_t>(e.inicio[i]) * 4;
-        const int pasos = (e.cantidad[i] + 15) / 16;
+        // Steps of 16 taps while more than eight are left; the last eight or fewer go first, in
+        // 256-bit vectors, which cost half.
+        const int cantidad = e.cantidad[i];
+        const int pasos = cantidad > 8 ? (cantidad - 8 + 15) / 16 : 0;
         __m512i d0[FILAS], d1[FILAS], d2[FILAS];
+        if (cantidad > 16 * pasos) {
+            const __m256i* u = reinterpret_cast<const __m256i*>(w + 3 * pasos);
+            const __m256i u0 = _mm256_loadu_si256(u);
+            const __m256i u1 = _mm256_loadu_si256(u + 2);
+            const __m256i u2 = _mm256_loadu_si256(u + 4);
+            const __m256i cero = _mm256_setzero_si256();
 #pragma GCC unroll 4
-        for (int r = 0; r < FILAS; ++r) {
-            d0[r] = d1[r] = d2[r] = _mm512_setzero_si512();
+            for (int r = 0; r < FILAS; ++r) {
+                const __m256i p =
+                    _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                                            filas[r] + desde + pasos * 64)),
+                                        trasponer_256);
+                d0[r] = ampliar_avx512(_mm256_dpbusd_epi32(cero, p, u0));
+                d1[r] = ampliar_avx512(_mm256_dpbusd_epi32(cero, p, u1));
+                d2[r] = ampliar_avx512(_mm256_dpbusd_epi32(cero, p, u2));
+            }
+        } else {
+#pragma GCC unroll 4
+            for (int r = 0; r < FILAS; ++r) {
+                d0[r] = d1[r] = d2[r] = _mm512_setzero_si512();
+            }
         }
         for (int s = 0; s < pasos; ++s, w += 3) {
             const __m512i w0 = _mm512_loadu_si512(w);
@@ -699,16 +727,17 @@ NivelSimd detectar_nivel() {
     if (hojas >= 7) {
         __cpuidex(r, 7, 0);
         avx2 = (estado & 0x6) == 0x6 && ((r[1] >> 5) & 1);
-        // Foundation, byte and word instructions, and VNNI.
+        // Foundation, byte and word instructions, 256-bit forms, and VNNI.
         avx512 = avx2 && (estado & 0xE6) == 0xE6 && ((r[1] >> 16) & 1) && ((r[1] >> 30) & 1) &&
-                 ((r[2] >> 11) & 1);
+                 ((r[1] >> 31) & 1) && ((r[2] >> 11) & 1);
     }
 #else
     __builtin_cpu_init();
     const bool sse41 = __builtin_cpu_supports("sse4.1");
     const bool avx2 = __builtin_cpu_supports("avx2");
     const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") &&
-                        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vnni");
+                        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+                        __builtin_cpu_supports("avx512vnni");
 #endif
     if (avx512) {
         return NivelSimd::avx512;
