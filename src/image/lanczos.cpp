@@ -83,6 +83,9 @@ struct Eje {
     std::vector<int8_t> digitos_h;
     int paso_digitos_h = 0;
     bool digitos_validos = true;
+    // The same bytes for the vertical pass: for each four taps, three 32-bit values (d0, d1, d2
+    // of the four), at digitos_v[i * paso / 4 * 3].
+    std::vector<int32_t> digitos_v;
 };
 
 inline uint8_t recortar(int32_t suma) {
@@ -626,41 +629,54 @@ CON_AVX512 void horizontal_avx512(const uint8_t* const* filas, uint8_t* const* s
     }
 }
 
-// As vertical_sse41, 64 bytes at a time; the last bytes through masked loads and stores.
+// Four source rows at a time with vpdpbusd: their bytes interleaved give, in each 32-bit lane,
+// one column of the four rows, and each weight is split in three signed bytes as in the
+// horizontal kernel. Missing rows of the last four repeat the first at weight 0. 64 bytes at a
+// time; the last bytes through masked loads and stores.
 CON_AVX512 void vertical_avx512(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i,
                                 uint8_t* salida, int bytes) {
-    const __m512i cero = _mm512_setzero_si512();
     const __m512i medio = _mm512_set1_epi32(MEDIO);
     const int cantidad = e.cantidad[i];
-    const int32_t* pares = &e.pares_v[static_cast<size_t>(i) * e.paso];
+    const int32_t* digitos = &e.digitos_v[static_cast<size_t>(i) * e.paso / 4 * 3];
     for (int x = 0; x < bytes; x += 64) {
         const __mmask64 validos =
             bytes - x >= 64 ? ~__mmask64(0) : (__mmask64(1) << (bytes - x)) - 1;
-        __m512i alto[4], bajo[4];
+        __m512i d0[4], d1[4], d2[4];
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
-            alto[k] = bajo[k] = cero;
+            d0[k] = d1[k] = d2[k] = _mm512_setzero_si512();
         }
         const uint8_t* p = primera + x;
-        for (int t = 0; t < cantidad; t += 2, p += 2 * paso) {
-            const __m512i w_alto = _mm512_set1_epi32(pares[t]);
-            const __m512i w_bajo = _mm512_set1_epi32(pares[t + 1]);
-            const __m512i a = _mm512_maskz_loadu_epi8(validos, p);
-            const __m512i b = t + 1 < cantidad ? _mm512_maskz_loadu_epi8(validos, p + paso) : a;
-            const __m512i mezcla[2] = {_mm512_unpacklo_epi8(a, b), _mm512_unpackhi_epi8(a, b)};
+        for (int t = 0; t < cantidad; t += 4, p += 4 * paso) {
+            const __m512i w0 = _mm512_set1_epi32(digitos[t / 4 * 3]);
+            const __m512i w1 = _mm512_set1_epi32(digitos[t / 4 * 3 + 1]);
+            const __m512i w2 = _mm512_set1_epi32(digitos[t / 4 * 3 + 2]);
+            __m512i f[4];
+#pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j) {
+                f[j] = _mm512_maskz_loadu_epi8(validos, t + j < cantidad ? p + j * paso : p);
+            }
+            const __m512i ab[2] = {_mm512_unpacklo_epi8(f[0], f[1]),
+                                   _mm512_unpackhi_epi8(f[0], f[1])};
+            const __m512i cd[2] = {_mm512_unpacklo_epi8(f[2], f[3]),
+                                   _mm512_unpackhi_epi8(f[2], f[3])};
 #pragma GCC unroll 4
             for (int k = 0; k < 4; ++k) {
-                const __m512i v = k % 2 ? _mm512_unpackhi_epi8(mezcla[k / 2], cero)
-                                        : _mm512_unpacklo_epi8(mezcla[k / 2], cero);
-                alto[k] = _mm512_dpwssd_epi32(alto[k], v, w_alto);
-                bajo[k] = _mm512_dpwssd_epi32(bajo[k], v, w_bajo);
+                const __m512i v = k % 2 ? _mm512_unpackhi_epi16(ab[k / 2], cd[k / 2])
+                                        : _mm512_unpacklo_epi16(ab[k / 2], cd[k / 2]);
+                d0[k] = _mm512_dpbusd_epi32(d0[k], v, w0);
+                d1[k] = _mm512_dpbusd_epi32(d1[k], v, w1);
+                d2[k] = _mm512_dpbusd_epi32(d2[k], v, w2);
             }
         }
         __m512i s[4];
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
-            s[k] = _mm512_maskz_srai_epi32(
-                TODO_512, _mm512_add_epi32(juntar_avx512(alto[k], bajo[k]), medio), BITS_PESO);
+            const __m512i suma =
+                _mm512_add_epi32(_mm512_add_epi32(_mm512_maskz_slli_epi32(TODO_512, d2[k], 16),
+                                                  _mm512_maskz_slli_epi32(TODO_512, d1[k], 8)),
+                                 d0[k]);
+            s[k] = _mm512_maskz_srai_epi32(TODO_512, _mm512_add_epi32(suma, medio), BITS_PESO);
         }
         const __m512i r =
             _mm512_packus_epi16(_mm512_packs_epi32(s[0], s[1]), _mm512_packs_epi32(s[2], s[3]));
@@ -865,6 +881,18 @@ constexpr int64_t TAPS_MINIMOS_HILOS = 8192;
 constexpr double SOPORTE_MAXIMO = 1 << 26;
 
 #if LANCZOS_X86
+// w = d[2] * 2^16 + d[1] * 2^8 + d[0] in signed bytes; false if w needs more.
+bool tres_bytes(int32_t w, int8_t d[3]) {
+    const int32_t b0 = static_cast<int8_t>(static_cast<uint8_t>(w & 0xFF));
+    const int32_t resto = (w - b0) >> 8;
+    const int32_t b1 = static_cast<int8_t>(static_cast<uint8_t>(resto & 0xFF));
+    const int32_t b2 = (resto - b1) >> 8;
+    d[0] = static_cast<int8_t>(b0);
+    d[1] = static_cast<int8_t>(b1);
+    d[2] = static_cast<int8_t>(b2);
+    return b2 >= -128 && b2 <= 127;
+}
+
 // Row xx's weights in the layouts the vector kernels read; false if they do not fit.
 bool repartir_pares(Eje& eje, int xx, const Carriles* carriles) {
     const size_t fila = static_cast<size_t>(xx) * eje.paso;
@@ -872,6 +900,25 @@ bool repartir_pares(Eje& eje, int xx, const Carriles* carriles) {
     const auto peso = [&](int t) {
         return t < cantidad ? eje.pesos[fila + t] : 0;
     };
+    if (!carriles && !eje.digitos_v.empty()) {
+        int32_t* v = &eje.digitos_v[fila / 4 * 3];
+        for (int t = 0; t < cantidad; t += 4, v += 3) {
+            uint32_t bytes[3] = {};
+            for (int j = 0; j < 4; ++j) {
+                int8_t digitos[3];
+                if (!tres_bytes(peso(t + j), digitos)) {
+                    return false;
+                }
+                for (int d = 0; d < 3; ++d) {
+                    bytes[d] |= uint32_t(static_cast<uint8_t>(digitos[d])) << (8 * j);
+                }
+            }
+            for (int d = 0; d < 3; ++d) {
+                v[d] = static_cast<int32_t>(bytes[d]);
+            }
+        }
+        return true;
+    }
     if (!carriles) {
         for (int t = 0; t < cantidad; t += 2) {
             eje.pares_v[fila + t] = par_alto(peso(t), peso(t + 1));
@@ -885,15 +932,10 @@ bool repartir_pares(Eje& eje, int xx, const Carriles* carriles) {
         int8_t* v = &eje.digitos_h[static_cast<size_t>(xx) * eje.paso_digitos_h * 64];
         for (int s = 0; s * 16 < cantidad; ++s, v += 3 * 64) {
             for (int t = 0; t < 16; ++t) {
-                const int32_t w = peso(s * 16 + t);
-                const int32_t b0 = static_cast<int8_t>(static_cast<uint8_t>(w & 0xFF));
-                const int32_t resto = (w - b0) >> 8;
-                const int32_t b1 = static_cast<int8_t>(static_cast<uint8_t>(resto & 0xFF));
-                const int32_t b2 = (resto - b1) >> 8;
-                if (b2 < -128 || b2 > 127) {
+                int8_t digitos[3];
+                if (!tres_bytes(peso(s * 16 + t), digitos)) {
                     return false;
                 }
-                const int32_t digitos[3] = {b0, b1, b2};
                 for (int d = 0; d < 3; ++d) {
                     for (int c = 0; c < 4; ++c) {
                         v[d * 64 + (t / 4) * 16 + c * 4 + t % 4] = static_cast<int8_t>(digitos[d]);
@@ -950,6 +992,8 @@ Eje calcular_eje(int n, int m, NivelSimd nivel, bool es_horizontal) {
                 eje.pares_h.assign(static_cast<size_t>(m) * eje.paso_pares_h, 0);
             }
             por_carriles = &carriles;
+        } else if (nivel == NivelSimd::avx512) {
+            eje.digitos_v.assign(eje.pesos.size() / 4 * 3, 0);
         } else {
             eje.pares_v.assign(eje.pesos.size(), 0);
         }
@@ -1013,12 +1057,16 @@ QImage redimensionar(const QImage& fuente, QSize destino) {
 
     Eje eje_x = horizontal ? calcular_eje(nx, mx, nivel, true) : Eje{};
     // A weight too large for three bytes, which normalized Lanczos weights never are, would
-    // take the AVX2 kernel.
+    // take the AVX2 kernels.
     if (!eje_x.digitos_validos) {
         eje_x = calcular_eje(nx, mx, NivelSimd::avx2, true);
         k.horizontal = nucleos_de(NivelSimd::avx2).horizontal;
     }
-    const Eje eje_y = vertical ? calcular_eje(ny, my, nivel, false) : Eje{};
+    Eje eje_y = vertical ? calcular_eje(ny, my, nivel, false) : Eje{};
+    if (!eje_y.digitos_validos) {
+        eje_y = calcular_eje(ny, my, NivelSimd::avx2, false);
+        k.vertical = nucleos_de(NivelSimd::avx2).vertical;
+    }
     // Source rows the vertical pass reads: [y0, y1).
     const int y0 = vertical ? eje_y.inicio[0] : 0;
     const int y1 = vertical ? eje_y.inicio[my - 1] + eje_y.cantidad[my - 1] : ny;
