@@ -28,8 +28,8 @@ void TestPrograma::geometria_y_color_data() {
     QTest::newRow("no file") << QByteArray() << QRect(800, 60, 150, 40) << QRect(1000, 60, 150, 40)
                              << QColor(Qt::black);
     QTest::newRow("saved") << QByteArray(R"({"v1": {"w": 300, "h": 100, "x": 10, "y": 20}, )"
-                                         R"("v2": {"x": -50, "y": 900}, "color": "white"})")
-                           << QRect(10, 20, 300, 100) << QRect(-50, 900, 150, 40)
+                                         R"("v2": {"x": -50, "y": 700}, "color": "white"})")
+                           << QRect(10, 20, 300, 100) << QRect(-50, 700, 150, 40)
                            << QColor(Qt::white);
     QTest::newRow("another colour name")
         << QByteArray(R"({"color": "red"})") << QRect(800, 60, 150, 40) << QRect(1000, 60, 150, 40)

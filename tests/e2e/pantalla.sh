@@ -17,12 +17,14 @@ registro() {
     echo "{\"w\": $w, \"h\": $h, \"x\": $x, \"y\": $y, \"logo\": null, \"resize\": $resize}"
 }
 
-# The part of the cover on the screen is painted: black, none of the background.
+# The part of the cover on the screen is painted: black, none of the background; 5 pixels in
+# from its edges, clear of the rounded corners on Windows.
 parte_visible_pintada() {
     local x y w h x0 y0 x1 y1
     read -r x y w h <<<"$(geometria "$1")"
     x0=$((x < 0 ? 0 : x)) y0=$((y < 0 ? 0 : y))
     x1=$((x + w > 1600 ? 1600 : x + w)) y1=$((y + h > 900 ? 900 : y + h))
+    x0=$((x0 + 5)) y0=$((y0 + 5)) x1=$((x1 - 5)) y1=$((y1 - 5))
     captura && [ "$(cuenta "$x0" "$y0" $((x1 - x0)) $((y1 - y0)) fondo)" -eq 0 ] &&
         [ "$(cuenta "$x0" "$y0" $((x1 - x0)) $((y1 - y0)) negro)" -gt 0 ]
 }

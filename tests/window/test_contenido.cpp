@@ -371,7 +371,9 @@ void TestContenido::logo_relativo_data() {
 // stays in the record as written.
 void TestContenido::logo_relativo() {
     QFETCH(bool, junto_al_programa);
-    QTemporaryDir imagenes, trabajo;
+    // Beside the executable, so that a relative path reaches it also where the temporary folder
+    // is on another drive (wine's C: against the build's Z:).
+    QTemporaryDir imagenes(QDir(BASE_DIR()).filePath("logo_relativo_XXXXXX")), trabajo;
     const QString anterior = QDir::currentPath();
     QVERIFY(QDir::setCurrent(trabajo.path()));
     const auto volver = qScopeGuard([&] { QDir::setCurrent(anterior); });
