@@ -89,9 +89,9 @@ QString VentanaTapadora::t(const QString& clave_texto) const {
 
 // The window manager may not resize a cover: its size hints allow only the size the program sets.
 // The limits never leave out the size the window has, or Qt itself would resize it at its old
-// place before it moves, and the edge opposite a dragged west or north edge would jump. Nor may
-// they change between the steps of a drag: openbox handles a change of the hints that comes
-// after a geometry request before the request itself.
+// place before it moves, and the edge opposite a dragged west or north edge would jump. Nor do
+// they change between the steps of a drag: under openbox, hints narrowed just after a geometry
+// request were seen to take effect before it, with the same jump.
 void VentanaTapadora::poner_geometria(const QRect& r) {
     QWindow* ventana = win->windowHandle();
     ventana->setMinimumSize(ventana->minimumSize().boundedTo(r.size()));
