@@ -214,9 +214,12 @@ CON_OBJETIVO("sse4.1") inline void guardar_pixel_sse41(__m128i suma, uint8_t* d)
     std::memcpy(d, &v, 4);
 }
 
+// ((t >> 8) + t) >> 8 as (t * 257) >> 16: with t = 256q + r, both are q plus the carry of q + r
+// past 256, since 256(q + r) + r cannot carry further than (q + r) does.
 CON_OBJETIVO("sse4.1") void premultiplicar_sse41(const uint8_t* o, uint8_t* d, int n) {
     const __m128i cero = _mm_setzero_si128();
     const __m128i c128 = _mm_set1_epi16(128);
+    const __m128i c257 = _mm_set1_epi16(257);
     const __m128i alfa = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const __m128i copia_alfa =
         _mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
@@ -227,8 +230,8 @@ CON_OBJETIVO("sse4.1") void premultiplicar_sse41(const uint8_t* o, uint8_t* d, i
         __m128i hi = _mm_unpackhi_epi8(v, cero);
         lo = _mm_add_epi16(_mm_mullo_epi16(lo, _mm_shuffle_epi8(lo, copia_alfa)), c128);
         hi = _mm_add_epi16(_mm_mullo_epi16(hi, _mm_shuffle_epi8(hi, copia_alfa)), c128);
-        lo = _mm_srli_epi16(_mm_add_epi16(_mm_srli_epi16(lo, 8), lo), 8);
-        hi = _mm_srli_epi16(_mm_add_epi16(_mm_srli_epi16(hi, 8), hi), 8);
+        lo = _mm_mulhi_epu16(lo, c257);
+        hi = _mm_mulhi_epu16(hi, c257);
         const __m128i r = _mm_blendv_epi8(_mm_packus_epi16(lo, hi), v, alfa);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x * 4), r);
     }
@@ -340,6 +343,7 @@ CON_OBJETIVO("avx2") inline __m256i redondear_avx2(__m256i suma) {
 CON_OBJETIVO("avx2") void premultiplicar_avx2(const uint8_t* o, uint8_t* d, int n) {
     const __m256i cero = _mm256_setzero_si256();
     const __m256i c128 = _mm256_set1_epi16(128);
+    const __m256i c257 = _mm256_set1_epi16(257);
     const __m256i alfa = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256i copia_alfa =
         _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
@@ -351,8 +355,8 @@ CON_OBJETIVO("avx2") void premultiplicar_avx2(const uint8_t* o, uint8_t* d, int 
         __m256i hi = _mm256_unpackhi_epi8(v, cero);
         lo = _mm256_add_epi16(_mm256_mullo_epi16(lo, _mm256_shuffle_epi8(lo, copia_alfa)), c128);
         hi = _mm256_add_epi16(_mm256_mullo_epi16(hi, _mm256_shuffle_epi8(hi, copia_alfa)), c128);
-        lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_srli_epi16(lo, 8), lo), 8);
-        hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_srli_epi16(hi, 8), hi), 8);
+        lo = _mm256_mulhi_epu16(lo, c257);
+        hi = _mm256_mulhi_epu16(hi, c257);
         const __m256i r = _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), v, alfa);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x * 4), r);
     }
@@ -501,6 +505,7 @@ CON_AVX512 inline __m512i juntar_avx512(__m512i alto, __m512i bajo) {
 CON_AVX512 void premultiplicar_avx512(const uint8_t* o, uint8_t* d, int n) {
     const __m512i cero = _mm512_setzero_si512();
     const __m512i c128 = _mm512_set1_epi16(128);
+    const __m512i c257 = _mm512_set1_epi16(257);
     const __m512i copia_alfa = _mm512_maskz_broadcast_i32x4(
         TODO_512, _mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
     int x = 0;
@@ -510,8 +515,8 @@ CON_AVX512 void premultiplicar_avx512(const uint8_t* o, uint8_t* d, int n) {
         __m512i hi = _mm512_unpackhi_epi8(v, cero);
         lo = _mm512_add_epi16(_mm512_mullo_epi16(lo, _mm512_shuffle_epi8(lo, copia_alfa)), c128);
         hi = _mm512_add_epi16(_mm512_mullo_epi16(hi, _mm512_shuffle_epi8(hi, copia_alfa)), c128);
-        lo = _mm512_srli_epi16(_mm512_add_epi16(_mm512_srli_epi16(lo, 8), lo), 8);
-        hi = _mm512_srli_epi16(_mm512_add_epi16(_mm512_srli_epi16(hi, 8), hi), 8);
+        lo = _mm512_mulhi_epu16(lo, c257);
+        hi = _mm512_mulhi_epu16(hi, c257);
         const __m512i r =
             _mm512_mask_blend_epi8(0x8888888888888888ull, _mm512_packus_epi16(lo, hi), v);
         _mm512_storeu_si512(d + x * 4, r);
