@@ -78,6 +78,12 @@ struct Eje {
     std::vector<int32_t> pares_v;
     std::vector<int32_t> pares_h;
     int paso_pares_h = 0;
+    // How the weights are sampled, and for which kernels.
+    double escala = 1.0;
+    double soporte = 0.0;
+    int ksize = 0;
+    NivelSimd nivel = NivelSimd::portable;
+    bool es_horizontal = false;
     // For AVX-512: the three signed bytes of each weight, `paso_digitos_h` vectors of 64 bytes per
     // output; `digitos_validos` is false when some weight does not fit in them.
     std::vector<int8_t> digitos_h;
@@ -880,8 +886,7 @@ int hilos_para(int64_t trabajo) {
     return trabajo < TRABAJO_MINIMO_HILOS ? 1 : hilos_disponibles();
 }
 
-// Each tap costs two sines and a division; long kernels make this a visible part of the call,
-// so the outputs are shared among the threads too.
+// Below this many taps the weights are computed on the calling thread.
 constexpr int64_t TAPS_MINIMOS_HILOS = 8192;
 constexpr double SOPORTE_MAXIMO = 1 << 26;
 
@@ -965,12 +970,14 @@ bool repartir_pares(Eje& eje, int xx, const Carriles* carriles) {
 }
 #endif
 
-// `nivel` decides which layouts of the weights are made: the vertical pass's, or the
-// horizontal one's.
-Eje calcular_eje(int n, int m, NivelSimd nivel, bool es_horizontal) {
+// The sizes of an axis and room for its weights; `nivel` decides which layouts of them are made:
+// the vertical pass's, or the horizontal one's.
+Eje preparar_eje(int n, int m, NivelSimd nivel, bool es_horizontal) {
     Eje eje;
     eje.n = n;
     eje.m = m;
+    eje.nivel = nivel;
+    eje.es_horizontal = es_horizontal;
     const double scale = static_cast<double>(n) / m;
     const double filterscale = scale < 1.0 ? 1.0 : scale;
     const double support = 3.0 * filterscale;
@@ -979,13 +986,15 @@ Eje calcular_eje(int n, int m, NivelSimd nivel, bool es_horizontal) {
         throw std::bad_alloc();
     }
     const int ksize = static_cast<int>(std::ceil(support)) * 2 + 1;
+    eje.escala = scale;
+    eje.soporte = support;
+    eje.ksize = ksize;
     eje.paso = (ksize + 3) / 4 * 4;
     eje.inicio.resize(m);
     eje.cantidad.resize(m);
     eje.pesos.assign(static_cast<size_t>(m) * eje.paso, 0);
 #if LANCZOS_X86
     const Carriles carriles = carriles_de(nivel);
-    const Carriles* por_carriles = nullptr;
     if (nivel != NivelSimd::portable) {
         if (es_horizontal) {
             if (nivel == NivelSimd::avx512) {
@@ -996,52 +1005,83 @@ Eje calcular_eje(int n, int m, NivelSimd nivel, bool es_horizontal) {
                 eje.paso_pares_h = (ksize + taps - 1) / taps * taps;
                 eje.pares_h.assign(static_cast<size_t>(m) * eje.paso_pares_h, 0);
             }
-            por_carriles = &carriles;
         } else if (nivel == NivelSimd::avx512) {
             eje.digitos_v.assign(eje.pesos.size() / 4 * 3, 0);
         } else {
             eje.pares_v.assign(eje.pesos.size(), 0);
         }
     }
-#else
-    (void)nivel;
-    (void)es_horizontal;
 #endif
-    const double ss = 1.0 / filterscale;
-    std::atomic<bool> cabe{true};
-    const int hilos = int64_t(m) * ksize < TAPS_MINIMOS_HILOS ? 1 : hilos_disponibles();
-    const bool bien = en_paralelo(m, tamano_bloque(m, hilos, 1), hilos, [&](int desde, int hasta) {
-        std::vector<double> k(ksize);
-        for (int xx = desde; xx < hasta; ++xx) {
-            const double center = (xx + 0.5) * scale;
-            const int xmin = std::max(static_cast<int>(center - support + 0.5), 0);
-            const int xmax = std::min(static_cast<int>(center + support + 0.5), n) - xmin;
-            double ww = 0.0;
-            for (int x = 0; x < xmax; ++x) {
-                const double w = lanczos((x + xmin - center + 0.5) * ss);
-                k[x] = w;
-                ww += w;
-            }
-            const size_t fila = static_cast<size_t>(xx) * eje.paso;
-            for (int x = 0; x < xmax; ++x) {
-                const double w = ww != 0.0 ? k[x] / ww : k[x];
-                eje.pesos[fila + x] = w < 0 ? static_cast<int32_t>(-0.5 + w * (1 << BITS_PESO))
-                                            : static_cast<int32_t>(0.5 + w * (1 << BITS_PESO));
-            }
-            eje.inicio[xx] = xmin;
-            eje.cantidad[xx] = xmax;
+    return eje;
+}
+
+// Outputs [desde, hasta) of a prepared axis; false if a weight does not fit the layout.
+bool llenar_eje(Eje& eje, int desde, int hasta) {
+    const int n = eje.n;
+    const double scale = eje.escala;
+    const double support = eje.soporte;
+    const double ss = 1.0 / (scale < 1.0 ? 1.0 : scale);
 #if LANCZOS_X86
-            if (nivel != NivelSimd::portable && !repartir_pares(eje, xx, por_carriles)) {
-                cabe = false;
-            }
+    const Carriles carriles = carriles_de(eje.nivel);
+    const Carriles* por_carriles = eje.es_horizontal ? &carriles : nullptr;
 #endif
+    bool cabe = true;
+    std::vector<double> k(eje.ksize);
+    for (int xx = desde; xx < hasta; ++xx) {
+        const double center = (xx + 0.5) * scale;
+        const int xmin = std::max(static_cast<int>(center - support + 0.5), 0);
+        const int xmax = std::min(static_cast<int>(center + support + 0.5), n) - xmin;
+        double ww = 0.0;
+        for (int x = 0; x < xmax; ++x) {
+            const double w = lanczos((x + xmin - center + 0.5) * ss);
+            k[x] = w;
+            ww += w;
         }
-        return true;
-    });
+        const size_t fila = static_cast<size_t>(xx) * eje.paso;
+        for (int x = 0; x < xmax; ++x) {
+            const double w = ww != 0.0 ? k[x] / ww : k[x];
+            eje.pesos[fila + x] = w < 0 ? static_cast<int32_t>(-0.5 + w * (1 << BITS_PESO))
+                                        : static_cast<int32_t>(0.5 + w * (1 << BITS_PESO));
+        }
+        eje.inicio[xx] = xmin;
+        eje.cantidad[xx] = xmax;
+#if LANCZOS_X86
+        if (eje.nivel != NivelSimd::portable && !repartir_pares(eje, xx, por_carriles)) {
+            cabe = false;
+        }
+#endif
+    }
+    return cabe;
+}
+
+// Each tap costs two sines and a division; long kernels make this a visible part of the call,
+// so the outputs of both axes are shared among the threads, which start once for the two.
+void llenar_ejes(Eje* a, Eje* b) {
+    const int total = a->m + b->m;
+    const int64_t taps = int64_t(a->m) * a->ksize + int64_t(b->m) * b->ksize;
+    const int hilos = taps < TAPS_MINIMOS_HILOS ? 1 : hilos_disponibles();
+    std::atomic<bool> cabe_a{true}, cabe_b{true};
+    const bool bien =
+        en_paralelo(total, tamano_bloque(total, hilos, 1), hilos, [&](int desde, int hasta) {
+            if (desde < a->m && !llenar_eje(*a, desde, std::min(hasta, a->m))) {
+                cabe_a = false;
+            }
+            if (hasta > a->m && !llenar_eje(*b, std::max(desde, a->m) - a->m, hasta - a->m)) {
+                cabe_b = false;
+            }
+            return true;
+        });
     if (!bien) {
         throw std::bad_alloc();
     }
-    eje.digitos_validos = cabe;
+    a->digitos_validos = cabe_a;
+    b->digitos_validos = cabe_b;
+}
+
+Eje calcular_eje(int n, int m, NivelSimd nivel, bool es_horizontal) {
+    Eje eje = preparar_eje(n, m, nivel, es_horizontal);
+    Eje nada;
+    llenar_ejes(&eje, &nada);
     return eje;
 }
 
@@ -1060,14 +1100,15 @@ QImage redimensionar(const QImage& fuente, QSize destino) {
     const NivelSimd nivel = nivel_en_uso();
     Nucleos k = nucleos_de(nivel);
 
-    Eje eje_x = horizontal ? calcular_eje(nx, mx, nivel, true) : Eje{};
+    Eje eje_x = horizontal ? preparar_eje(nx, mx, nivel, true) : Eje{};
+    Eje eje_y = vertical ? preparar_eje(ny, my, nivel, false) : Eje{};
+    llenar_ejes(&eje_x, &eje_y);
     // A weight too large for three bytes, which normalized Lanczos weights never are, would
     // take the AVX2 kernels.
     if (!eje_x.digitos_validos) {
         eje_x = calcular_eje(nx, mx, NivelSimd::avx2, true);
         k.horizontal = nucleos_de(NivelSimd::avx2).horizontal;
     }
-    Eje eje_y = vertical ? calcular_eje(ny, my, nivel, false) : Eje{};
     if (!eje_y.digitos_validos) {
         eje_y = calcular_eje(ny, my, NivelSimd::avx2, false);
         k.vertical = nucleos_de(NivelSimd::avx2).vertical;
