@@ -22,6 +22,11 @@ bool poner_encima_nativa(std::uintptr_t handle);
 // cover when its pop-up menu closes. Call once the native window exists, before it is first shown.
 void no_activar_nativa(std::uintptr_t handle);
 
+// Gives the keyboard to a pop-up menu that has just been shown: on Windows a pop-up is shown
+// without activation, so over covers that never take the keyboard its keys would go to the
+// program underneath. Elsewhere the menu grabs the keyboard itself.
+void dar_teclado_al_menu(std::uintptr_t handle);
+
 // The window that has the keyboard now (Windows' foreground window; on X11 the window manager's
 // active window, or the input focus), 0 when none is known.
 std::uintptr_t ventana_con_teclado();

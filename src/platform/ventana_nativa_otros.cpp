@@ -22,6 +22,8 @@ bool poner_encima_nativa(std::uintptr_t) {
 // focus the covers.
 void no_activar_nativa(std::uintptr_t) {}
 
+void dar_teclado_al_menu(std::uintptr_t) {}
+
 #if defined(CUBRETEMPO_XCB)
 
 namespace {

@@ -44,6 +44,12 @@ void no_activar_nativa(std::uintptr_t handle) {
     SetWindowLongPtrW(como_hwnd(handle), GWL_EXSTYLE, estilo | WS_EX_NOACTIVATE);
 }
 
+void dar_teclado_al_menu(std::uintptr_t handle) {
+    if (handle != 0) {
+        SetForegroundWindow(como_hwnd(handle));
+    }
+}
+
 std::uintptr_t ventana_con_teclado() {
     return reinterpret_cast<std::uintptr_t>(GetForegroundWindow());
 }

@@ -105,11 +105,10 @@ void VentanaTapadora::insertar_logo() {
     const QString filtros = t(QStringLiteral("filetype_images")) +
                             QStringLiteral(" (*.bmp *.jpg *.jpeg *.png);;") +
                             t(QStringLiteral("filetype_all")) + QStringLiteral(" (*.*)");
-    QString ruta;
-    {
-        DialogoAbierto abierto;
-        ruta = pedir_archivo(win, t(QStringLiteral("dialog_title")), filtros);
-    }
+    // Open until the error box that may follow has closed too: the keyboard goes back to where
+    // it was before the file dialog, once.
+    DialogoAbierto abierto;
+    const QString ruta = pedir_archivo(win, t(QStringLiteral("dialog_title")), filtros);
     if (!ruta.isEmpty() && abierta_)
         _cargar_logo(ruta, true);
 }

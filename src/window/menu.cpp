@@ -1,10 +1,13 @@
+#include "platform/ventana_nativa.h"
 #include "settings/config.h"
+#include "window/dialogos.h"
 #include "window/valor_compartido.h"
 #include "window/ventana_tapadora.h"
 
 #include <QActionGroup>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 
 namespace {
 
@@ -80,7 +83,17 @@ void VentanaTapadora::actualizar_menu() {
 }
 
 void VentanaTapadora::mostrar_menu(QMouseEvent* event) {
+    const std::uintptr_t con_teclado = ventana_con_teclado();
     menu->popup(event->globalPosition().toPoint());
+    dar_teclado_al_menu(static_cast<std::uintptr_t>(menu->winId()));
+    // Once the menu has closed and its entry has run, the keyboard goes back to where it was,
+    // unless the entry opened a dialog (which gives it back itself when it closes).
+    connect(menu, &QMenu::aboutToHide, this, [con_teclado] {
+        QTimer::singleShot(0, [con_teclado] {
+            if (!hay_dialogo_abierto())
+                devolver_teclado(con_teclado);
+        });
+    }, Qt::SingleShotConnection);
 }
 
 void VentanaTapadora::cambiar_idioma() {

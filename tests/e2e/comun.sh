@@ -261,9 +261,12 @@ programa_terminado() {
         [ "$(cut -d' ' -f3 "/proc/$PID_PROGRAMA/stat" 2>/dev/null)" = Z ]
 }
 
-# esperar_fin <seconds>: waits for the program to end and puts its exit status in ESTADO.
+# esperar_fin <seconds>: waits for the program to end and puts its exit status in ESTADO. Wine
+# takes longer to end a process, the more so when many tests run at once.
 esperar_fin() {
-    esperar "$1" "el fin del programa" programa_terminado
+    local limite=$1
+    [ -z "$WINDOWS" ] || limite=$((limite < 30 ? 30 : limite))
+    esperar "$limite" "el fin del programa" programa_terminado
     ESTADO=0
     wait "$PID_PROGRAMA" || ESTADO=$?
     PID_PROGRAMA=
@@ -273,6 +276,12 @@ sigue_vivo() {
     if programa_terminado; then
         falla "el programa termino: $*"
     fi
+}
+
+# The path of a file as the program sees it and stores it: under wine the Unix file system is
+# drive Z:, and Qt writes forward slashes.
+ruta_del_programa() {
+    if [ -n "$WINDOWS" ]; then echo "Z:$1"; else echo "$1"; fi
 }
 
 # --- windows
@@ -343,6 +352,14 @@ esperar_tapas() {
 # Waits for a window with exactly this title and puts its id in VENTANA.
 esperar_titulo() {
     esperar 10 "una ventana '$1'" hay_titulo "$1"
+}
+# esperar_dialogo <title>: waits for the program's dialog with that title to show and to have the
+# keyboard. Under wine a dialog that opens while a window of another program has the focus may
+# stay behind it (openbox keeps the focus where it is), so the test clicks it as a person would.
+esperar_dialogo() {
+    esperar_titulo "$1"
+    [ -z "$WINDOWS" ] || foco_es "$VENTANA" || xdotool windowactivate "$VENTANA"
+    esperar 5 "el foco en '$1'" foco_es "$VENTANA"
 }
 hay_titulo() {
     VENTANA=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)

@@ -55,9 +55,12 @@ abrir_menu 1000 140
 teclas Down Down Return
 esperar_titulo "Choose an image for the logo"
 esperar 5 "el foco en el dialogo" foco_es "$VENTANA"
-xdotool type --delay 20 "$rojo"
+# The Windows dialog takes a Windows path.
+escrito=$(ruta_del_programa "$rojo")
+[ -z "$WINDOWS" ] || escrito=${escrito//\//\\}
+xdotool type --delay 20 "$escrito"
 teclas Return
-esperar_json v1.logo "\"$rojo\""
+esperar_json v1.logo "\"$(ruta_del_programa "$rojo")\""
 logo_a_la_vista() {
     # 300 x 100 in 200 x 60: 180 x 60, from x = 10 to 189, on white.
     captura && pixel_es 912 112 rojo && pixel_es 1087 167 rojo && pixel_es 903 140 blanco &&
