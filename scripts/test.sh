@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Checks the formatting and the shell scripts, then builds and runs every test: the normal build,
-# the AddressSanitizer + UBSan build, and a short bounded fuzzing run of the settings reader.
+# the AddressSanitizer + UBSan build, the Windows build under wine (its tests, then the end-to-end
+# tests against the unzipped download, then the zip itself), and a short bounded fuzzing run of
+# the settings reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -19,6 +21,8 @@ ctest --preset default -j "$jobs"
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j "$jobs"
+
+cmake --workflow --preset windows-mingw
 
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"
