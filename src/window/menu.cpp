@@ -88,12 +88,15 @@ void VentanaTapadora::mostrar_menu(QMouseEvent* event) {
     dar_teclado_al_menu(static_cast<std::uintptr_t>(menu->winId()));
     // Once the menu has closed and its entry has run, the keyboard goes back to where it was,
     // unless the entry opened a dialog (which gives it back itself when it closes).
-    connect(menu, &QMenu::aboutToHide, this, [con_teclado] {
-        QTimer::singleShot(0, [con_teclado] {
-            if (!hay_dialogo_abierto())
-                devolver_teclado(con_teclado);
-        });
-    }, Qt::SingleShotConnection);
+    connect(
+        menu, &QMenu::aboutToHide, this,
+        [con_teclado] {
+            QTimer::singleShot(0, [con_teclado] {
+                if (!hay_dialogo_abierto())
+                    devolver_teclado(con_teclado);
+            });
+        },
+        Qt::SingleShotConnection);
 }
 
 void VentanaTapadora::cambiar_idioma() {
