@@ -37,4 +37,10 @@ mkdir -p "$(dirname "$WINEPREFIX")"
 WINEPATH=$(printf 'Z:%s' "$dlls" | sed 's/;/;Z:/g')
 QT_PLUGIN_PATH=Z:$plugins
 export WINEPATH QT_PLUGIN_PATH
+# Wine keeps the QT_* variables from the program (they are for Qt programs of the Unix side) and
+# hands it WINEQT_* under their own names instead: QT_QPA_PLATFORM=offscreen, say.
+for variable in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
+    eval "WINE$variable=\$$variable"
+    export "WINE$variable"
+done
 exec wine "$@"
