@@ -22,7 +22,7 @@ cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j "$jobs"
 
-cmake --workflow --preset windows-mingw
+CTEST_PARALLEL_LEVEL=$jobs cmake --workflow --preset windows-mingw
 
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"
