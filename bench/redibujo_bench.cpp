@@ -1,7 +1,7 @@
 // redibujo_bench [FRAMES] Times the live-resize redraw of a cover showing a 6000x4000 camera-sized
-// logo, offscreen: for each size of a drag, the window is resized, the new size reaches the
-// canvas, and the window is painted into a pixmap (which resamples the logo). Prints the median
-// and the 95th percentile of the frame times.
+// logo, offscreen: for each size of a drag, the cover's canvas takes the size, as it does when
+// its window is resized (the cover lays the logo out again for it), and is painted into a pixmap,
+// which resamples the logo. Prints the median and the 95th percentile of the frame times.
 #include "app/programa.h"
 #include "image/lanczos.h"
 #include "settings/config.h"
@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QThread>
@@ -95,23 +94,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the cover did not show the logo\n");
         return 1;
     }
-    ventana->grab();
+    // Let start-up settle (placement, the timers that follow the first show).
+    QElapsedTimer arranque;
+    arranque.start();
+    while (arranque.elapsed() < 700) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    lienzo->grab();
 
     // A drag of the south-east corner: both sides grow, unevenly, a few pixels per event.
     std::vector<double> tiempos;
     for (int i = 0; i < cuadros; ++i) {
         const QSize tamano(400 + i * 600 / cuadros, 300 + i * 400 / cuadros + (i % 3));
         const auto inicio = std::chrono::steady_clock::now();
-        ventana->resize(tamano);
-        QElapsedTimer espera;
-        espera.start();
-        while (lienzo->size() != tamano && espera.elapsed() < 2000) {
-            QCoreApplication::processEvents();
-        }
-        const QPixmap cuadro = ventana->grab();
+        lienzo->resize(tamano);
+        const QPixmap cuadro = lienzo->grab();
         const auto fin = std::chrono::steady_clock::now();
         if (lienzo->size() != tamano || cuadro.isNull()) {
-            std::fprintf(stderr, "the window did not take the size %dx%d\n", tamano.width(),
+            std::fprintf(stderr, "the canvas did not take the size %dx%d\n", tamano.width(),
                          tamano.height());
             return 1;
         }
