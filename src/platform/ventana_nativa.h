@@ -31,7 +31,7 @@ void dar_teclado_al_menu(std::uintptr_t handle);
 // active window, or the input focus), 0 when none is known.
 std::uintptr_t ventana_con_teclado();
 // Gives the keyboard back to a window that ventana_con_teclado() named, once one of the
-// program's dialogs has closed. Does nothing for 0 or a window that is gone.
+// program's menus or dialogs has closed. Does nothing for 0 or a window that is gone.
 void devolver_teclado(std::uintptr_t ventana);
 
 // The command that installs Qt's image-format plugins for this platform, shown when they are

@@ -55,8 +55,8 @@ std::uintptr_t ventana_con_teclado() {
 }
 
 void devolver_teclado(std::uintptr_t ventana) {
-    // Closing a dialog activates its owner, a cover, or nothing; the program that had the
-    // keyboard before is what the DJ types into.
+    // A closing menu or dialog leaves the foreground to one of the program's own windows or to
+    // none; the program that had the keyboard before is the one the DJ types into.
     if (ventana != 0 && IsWindow(como_hwnd(ventana)) &&
         GetForegroundWindow() != como_hwnd(ventana)) {
         SetForegroundWindow(como_hwnd(ventana));
