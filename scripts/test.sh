@@ -22,7 +22,9 @@ cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j "$jobs"
 
-CTEST_PARALLEL_LEVEL=$jobs cmake --workflow --preset windows-mingw
+# At most four at a time: many wine processes starting together slow each other down until a
+# double-click reads as two clicks.
+CTEST_PARALLEL_LEVEL=$((jobs < 4 ? jobs : 4)) cmake --workflow --preset windows-mingw
 
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"
