@@ -191,8 +191,11 @@ void TestLanczos::nucleos_e_hilos_dan_lo_mismo_data() {
         QSize origen;
         QSize destino;
     } tamanos[] = {
-        {"shrink", {1501, 1103}, {71, 53}},        {"mild shrink", {1501, 1103}, {701, 503}},
-        {"vertical only", {701, 1103}, {701, 37}}, {"horizontal only", {1501, 301}, {113, 301}},
+        {"shrink", {1501, 1103}, {71, 53}},
+        // Kernels of 9 to 14 taps, one 16-tap step, and shorter ones at the edges.
+        {"mild shrink", {1501, 1103}, {701, 503}},
+        {"vertical only", {701, 1103}, {701, 37}},
+        {"horizontal only", {1501, 301}, {113, 301}},
         {"enlarge", {97, 61}, {1203, 777}},
     };
     for (const auto& t : tamanos) {
