@@ -192,7 +192,7 @@ void TestLanczos::nucleos_e_hilos_dan_lo_mismo_data() {
         QSize destino;
     } tamanos[] = {
         {"shrink", {1501, 1103}, {71, 53}},
-        // Kernels of 9 to 14 taps, one 16-tap step, and shorter ones at the edges.
+        // Kernels of 12 to 14 taps (one 16-tap step), shorter at the edges.
         {"mild shrink", {1501, 1103}, {701, 503}},
         {"vertical only", {701, 1103}, {701, 37}},
         {"horizontal only", {1501, 301}, {113, 301}},
