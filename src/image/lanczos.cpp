@@ -874,7 +874,8 @@ bool en_paralelo(int total, int bloque, int hilos, const std::function<bool(int,
     return !estado->fallo;
 }
 
-// How many blocks to split a pass into: a few per thread so uneven threads even out.
+// The size of one block of a pass, in rows or columns rounded up to `multiplo`: the pass is cut
+// into a few blocks per thread, so that threads that run unevenly still finish together.
 int tamano_bloque(int total, int hilos, int multiplo) {
     const int bloques = std::max(1, hilos * 6);
     int bloque = (total + bloques - 1) / bloques;
