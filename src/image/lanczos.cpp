@@ -535,6 +535,11 @@ CON_AVX512 inline __m512i ampliar_avx512(__m256i v) {
     return _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), v, 0);
 }
 
+// Two 256-bit vectors as the halves of one.
+CON_AVX512 inline __m512i juntar_mitades_avx512(__m256i bajo, __m256i alto) {
+    return _mm512_maskz_inserti64x4(0xFF, ampliar_avx512(bajo), alto, 1);
+}
+
 // The sums of four rows at once: two rounds of lane shuffles leave row r's total in lane r.
 CON_AVX512 inline void guardar_cuatro_avx512(__m512i s0, __m512i s1, __m512i s2, __m512i s3,
                                              uint8_t* const* salidas, ptrdiff_t desde) {
@@ -629,8 +634,84 @@ CON_AVX512 void horizontal_avx512_filas(const uint8_t* const* filas, uint8_t* co
     }
 }
 
+// Kernels of eight taps or fewer (enlargements, shrinks below 4/3): two outputs per 512-bit
+// vector, one in each half, so that combining the byte sums and the lane reduction are shared by
+// two outputs. Each output's eight taps and weights are the 256-bit tail of the kernel above.
+template <int FILAS>
+CON_AVX512 void horizontal_avx512_corto(const uint8_t* const* filas, uint8_t* const* salidas,
+                                        const Eje& e) {
+    const __m512i trasponer = _mm512_maskz_broadcast_i32x4(
+        TODO_512, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+    // The rounding term once per output: in the first of its two lanes.
+    const __m512i medio = _mm512_maskz_set1_epi32(0x0F0F, MEDIO);
+    // After the packs, dwords 0 and 1 of lanes 0 to 3 hold rows 0, 2 of output i, of output j,
+    // rows 1, 3 of output i, of output j; this puts them as row 0's two pixels, row 1's, ...
+    const __m512i en_orden =
+        _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const size_t paso_w = static_cast<size_t>(e.paso_digitos_h) * 64;
+    for (int i = 0; i < e.m; i += 2) {
+        const int j = i + 1 < e.m ? i + 1 : i;
+        const uint8_t* wi = reinterpret_cast<const uint8_t*>(e.digitos_h.data()) + i * paso_w;
+        const uint8_t* wj = reinterpret_cast<const uint8_t*>(e.digitos_h.data()) + j * paso_w;
+        __m512i w[3];
+#pragma GCC unroll 3
+        for (int c = 0; c < 3; ++c) {
+            w[c] = juntar_mitades_avx512(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wi + c * 64)),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wj + c * 64)));
+        }
+        const ptrdiff_t desde_i = static_cast<ptrdiff_t>(e.inicio[i]) * 4;
+        const ptrdiff_t desde_j = static_cast<ptrdiff_t>(e.inicio[j]) * 4;
+        __m512i s[4];
+#pragma GCC unroll 4
+        for (int r = 0; r < FILAS; ++r) {
+            const __m512i p = _mm512_shuffle_epi8(
+                juntar_mitades_avx512(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(filas[r] + desde_i)),
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(filas[r] + desde_j))),
+                trasponer);
+            const __m512i cero = _mm512_setzero_si512();
+            s[r] = _mm512_add_epi32(
+                _mm512_add_epi32(
+                    _mm512_maskz_slli_epi32(TODO_512, _mm512_dpbusd_epi32(cero, p, w[2]), 16),
+                    _mm512_maskz_slli_epi32(TODO_512, _mm512_dpbusd_epi32(cero, p, w[1]), 8)),
+                _mm512_dpbusd_epi32(medio, p, w[0]));
+        }
+#pragma GCC unroll 4
+        for (int r = FILAS; r < 4; ++r) {
+            s[r] = s[0];
+        }
+        // Lanes 0 + 1 are output i, lanes 2 + 3 output j: [row 0 i, row 0 j, row 1 i, row 1 j].
+        const __m512i a = _mm512_add_epi32(_mm512_maskz_shuffle_i32x4(TODO_512, s[0], s[1], 0x88),
+                                           _mm512_maskz_shuffle_i32x4(TODO_512, s[0], s[1], 0xDD));
+        const __m512i b = _mm512_add_epi32(_mm512_maskz_shuffle_i32x4(TODO_512, s[2], s[3], 0x88),
+                                           _mm512_maskz_shuffle_i32x4(TODO_512, s[2], s[3], 0xDD));
+        const __m512i a16 = _mm512_packs_epi32(_mm512_maskz_srai_epi32(TODO_512, a, BITS_PESO),
+                                               _mm512_maskz_srai_epi32(TODO_512, b, BITS_PESO));
+        const __m512i total =
+            _mm512_maskz_permutexvar_epi32(TODO_512, en_orden, _mm512_packus_epi16(a16, a16));
+        alignas(64) uint32_t partes[16];
+        _mm512_store_si512(partes, total);
+        const int bytes = j > i ? 8 : 4;
+#pragma GCC unroll 4
+        for (int r = 0; r < FILAS; ++r) {
+            std::memcpy(salidas[r] + i * 4, &partes[2 * r], bytes);
+        }
+    }
+}
+
 CON_AVX512 void horizontal_avx512(const uint8_t* const* filas, uint8_t* const* salidas, int cuantas,
                                   const Eje& e) {
+    if (e.ksize <= 8) {
+        if (cuantas == FILAS_POR_PASO) {
+            horizontal_avx512_corto<FILAS_POR_PASO>(filas, salidas, e);
+            return;
+        }
+        for (int r = 0; r < cuantas; ++r) {
+            horizontal_avx512_corto<1>(filas + r, salidas + r, e);
+        }
+        return;
+    }
     if (cuantas == FILAS_POR_PASO) {
         horizontal_avx512_filas<FILAS_POR_PASO>(filas, salidas, e);
         return;
