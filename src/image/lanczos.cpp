@@ -1097,19 +1097,43 @@ Eje preparar_eje(int n, int m, NivelSimd nivel, bool es_horizontal) {
     return eje;
 }
 
-// Outputs [desde, hasta) of a prepared axis; false if a weight does not fit the layout.
-bool llenar_eje(Eje& eje, int desde, int hasta) {
+// Whether output xx of `otro`, an axis of the same scale, has the same taps as output xx of
+// `eje`: all but the last few outputs of a resize that keeps the aspect ratio.
+bool misma_salida(const Eje& eje, const Eje* otro, int xx) {
+    if (!otro || xx >= otro->m) {
+        return false;
+    }
+    const double center = (xx + 0.5) * eje.escala;
+    const int xmax = static_cast<int>(center + eje.soporte + 0.5);
+    return std::min(xmax, eje.n) == std::min(xmax, otro->n);
+}
+
+// Outputs [desde, hasta) of a prepared axis; false if a weight does not fit the layout. With
+// `copia`, an axis of the same scale, its outputs that have the same taps are filled too (their
+// sines cost as much as the rest of the work on the weights), `cabe_copia` false if they do not
+// fit; with `hecho`, the axis of which `eje` is the copy, those outputs are left alone.
+bool llenar_eje(Eje& eje, int desde, int hasta, Eje* copia = nullptr, bool* cabe_copia = nullptr,
+                const Eje* hecho = nullptr) {
     const int n = eje.n;
     const double scale = eje.escala;
     const double support = eje.soporte;
     const double ss = 1.0 / (scale < 1.0 ? 1.0 : scale);
+    bool cabe = true;
 #if LANCZOS_X86
     const Carriles carriles = carriles_de(eje.nivel);
     const Carriles* por_carriles = eje.es_horizontal ? &carriles : nullptr;
+    const Carriles* por_carriles_copia = nullptr;
+    Carriles carriles_copia;
+    if (copia) {
+        carriles_copia = carriles_de(copia->nivel);
+        por_carriles_copia = copia->es_horizontal ? &carriles_copia : nullptr;
+    }
 #endif
-    bool cabe = true;
     std::vector<double> k(eje.ksize);
     for (int xx = desde; xx < hasta; ++xx) {
+        if (misma_salida(eje, hecho, xx)) {
+            continue;
+        }
         const double center = (xx + 0.5) * scale;
         const int xmin = std::max(static_cast<int>(center - support + 0.5), 0);
         const int xmax = std::min(static_cast<int>(center + support + 0.5), n) - xmin;
@@ -1132,6 +1156,18 @@ bool llenar_eje(Eje& eje, int desde, int hasta) {
             cabe = false;
         }
 #endif
+        if (misma_salida(eje, copia, xx)) {
+            std::copy_n(&eje.pesos[fila], xmax,
+                        &copia->pesos[static_cast<size_t>(xx) * copia->paso]);
+            copia->inicio[xx] = xmin;
+            copia->cantidad[xx] = xmax;
+#if LANCZOS_X86
+            if (copia->nivel != NivelSimd::portable &&
+                !repartir_pares(*copia, xx, por_carriles_copia)) {
+                *cabe_copia = false;
+            }
+#endif
+        }
     }
     return cabe;
 }
@@ -1143,12 +1179,20 @@ void llenar_ejes(Eje* a, Eje* b) {
     const int64_t taps = int64_t(a->m) * a->ksize + int64_t(b->m) * b->ksize;
     const int hilos = taps < TAPS_MINIMOS_HILOS ? 1 : hilos_disponibles();
     std::atomic<bool> cabe_a{true}, cabe_b{true};
+    const bool compartir = a->m > 0 && b->m > 0 && a->escala == b->escala &&
+                           a->soporte == b->soporte && a->nivel == b->nivel;
     const bool bien =
         en_paralelo(total, tamano_bloque(total, hilos, 1), hilos, [&](int desde, int hasta) {
-            if (desde < a->m && !llenar_eje(*a, desde, std::min(hasta, a->m))) {
+            bool cabe_copia = true;
+            if (desde < a->m && !llenar_eje(*a, desde, std::min(hasta, a->m),
+                                            compartir ? b : nullptr, &cabe_copia)) {
                 cabe_a = false;
             }
-            if (hasta > a->m && !llenar_eje(*b, std::max(desde, a->m) - a->m, hasta - a->m)) {
+            if (hasta > a->m && !llenar_eje(*b, std::max(desde, a->m) - a->m, hasta - a->m, nullptr,
+                                            nullptr, compartir ? a : nullptr)) {
+                cabe_b = false;
+            }
+            if (!cabe_copia) {
                 cabe_b = false;
             }
             return true;
