@@ -79,6 +79,9 @@ CASOS = {
     "ancho_menor_alto_mayor": (lambda: ruido(30, 20, 14), (7, 55)),
     "bordes_duros_reduccion": (lambda: bordes_duros(64, 8), (21, 8)),
     "bordes_duros_ampliacion": (lambda: bordes_duros(8, 8), (29, 29)),
+    # The same scale on both axes, which share weights except near the shorter axis's end.
+    "misma_escala_reduccion": (lambda: ruido(72, 48, 15), (24, 16)),
+    "misma_escala_ampliacion": (lambda: ruido(12, 8, 16), (30, 20)),
 }
 
 

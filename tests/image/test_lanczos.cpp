@@ -149,6 +149,8 @@ void TestLanczos::coincide_con_pillow_data() {
         "ancho_menor_alto_mayor",
         "bordes_duros_reduccion",
         "bordes_duros_ampliacion",
+        "misma_escala_reduccion",
+        "misma_escala_ampliacion",
     };
     for (const char* caso : casos) {
         for (NivelSimd nivel : niveles_del_procesador()) {
