@@ -724,11 +724,15 @@ CON_AVX512 void horizontal_avx512(const uint8_t* const* filas, uint8_t* const* s
 // Four source rows at a time with vpdpbusd: their bytes interleaved give, in each 32-bit lane,
 // one column of the four rows, and each weight is split in three signed bytes as in the
 // horizontal kernel. Missing rows of the last four repeat the first at weight 0. 64 bytes at a
-// time; the last bytes through masked loads and stores.
-CON_AVX512 void vertical_avx512(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i,
-                                uint8_t* salida, int bytes) {
+// time; the last bytes through masked loads and stores. PASOS, when not 0, is the number of
+// steps (output i's taps over four, rounded up): with the loop unrolled GCC keeps the
+// accumulators in place instead of copying them at every step.
+template <int PASOS>
+CON_AVX512 void vertical_avx512_pasos(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i,
+                                      uint8_t* salida, int bytes) {
     const __m512i medio = _mm512_set1_epi32(MEDIO);
     const int cantidad = e.cantidad[i];
+    const int hasta = PASOS ? 4 * PASOS : cantidad;
     const int32_t* digitos = &e.digitos_v[static_cast<size_t>(i) * e.paso / 4 * 3];
     for (int x = 0; x < bytes; x += 64) {
         const __mmask64 validos =
@@ -739,14 +743,16 @@ CON_AVX512 void vertical_avx512(const uint8_t* primera, ptrdiff_t paso, const Ej
             d0[k] = d1[k] = d2[k] = _mm512_setzero_si512();
         }
         const uint8_t* p = primera + x;
-        for (int t = 0; t < cantidad; t += 4, p += 4 * paso) {
+#pragma GCC unroll 5
+        for (int t = 0; t < hasta; t += 4, p += 4 * paso) {
             const __m512i w0 = _mm512_set1_epi32(digitos[t / 4 * 3]);
             const __m512i w1 = _mm512_set1_epi32(digitos[t / 4 * 3 + 1]);
             const __m512i w2 = _mm512_set1_epi32(digitos[t / 4 * 3 + 2]);
             __m512i f[4];
 #pragma GCC unroll 4
             for (int j = 0; j < 4; ++j) {
-                f[j] = _mm512_maskz_loadu_epi8(validos, t + j < cantidad ? p + j * paso : p);
+                f[j] =
+                    _mm512_maskz_loadu_epi8(validos, t + j < cantidad ? p + j * paso : primera + x);
             }
             const __m512i ab[2] = {_mm512_unpacklo_epi8(f[0], f[1]),
                                    _mm512_unpackhi_epi8(f[0], f[1])};
@@ -773,6 +779,26 @@ CON_AVX512 void vertical_avx512(const uint8_t* primera, ptrdiff_t paso, const Ej
         const __m512i r =
             _mm512_packus_epi16(_mm512_packs_epi32(s[0], s[1]), _mm512_packs_epi32(s[2], s[3]));
         _mm512_mask_storeu_epi8(salida + x, validos, r);
+    }
+}
+
+CON_AVX512 void vertical_avx512(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i,
+                                uint8_t* salida, int bytes) {
+    switch ((e.cantidad[i] + 3) / 4) {
+    case 2:
+        vertical_avx512_pasos<2>(primera, paso, e, i, salida, bytes);
+        break;
+    case 3:
+        vertical_avx512_pasos<3>(primera, paso, e, i, salida, bytes);
+        break;
+    case 4:
+        vertical_avx512_pasos<4>(primera, paso, e, i, salida, bytes);
+        break;
+    case 5:
+        vertical_avx512_pasos<5>(primera, paso, e, i, salida, bytes);
+        break;
+    default:
+        vertical_avx512_pasos<0>(primera, paso, e, i, salida, bytes);
     }
 }
 
