@@ -80,8 +80,10 @@ por_defecto() {
     memoria_baja
 }
 
-# A click on window 2 saves.
+# A click on window 2 saves. It waits for the cover to be drawn: a window can be on the screen a
+# moment before its program takes input, most of all under wine on a busy machine.
 guardar() {
+    esperar 5 "la tapa 2 dibujada" pintada_de "$V2" negro blanco
     clic 1075 80
 }
 
