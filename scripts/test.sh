@@ -22,9 +22,9 @@ cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j "$jobs"
 
-# At most four at a time: many wine processes starting together slow each other down until a
-# double-click reads as two clicks.
-CTEST_PARALLEL_LEVEL=$((jobs < 4 ? jobs : 4)) cmake --workflow --preset windows-mingw
+# Two at a time: wine processes starting together slow each other down until a double-click
+# reads as two clicks, and a test under wine gets a second try (the preset's repeat).
+CTEST_PARALLEL_LEVEL=$((jobs < 2 ? jobs : 2)) cmake --workflow --preset windows-mingw
 
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"

@@ -150,8 +150,10 @@ sondear() {
 }
 
 # esperar <seconds> <what is awaited> <command...>: the same, and the test fails if it never does.
+# Under wine everything takes longer, the more so when several tests run at once: twice the time.
 esperar() {
     local limite=$1 que=$2
+    [ -z "$WINDOWS" ] || limite=$((limite * 2))
     shift 2
     sondear "$limite" "$@" || falla "no se cumplio a tiempo: $que"
 }
