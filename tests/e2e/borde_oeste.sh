@@ -57,5 +57,8 @@ for caso in "${casos[@]}"; do
     distintas=$(awk 'NF == 4 { print $3, $4 }' "$muestras" | sort -u | wc -l)
     echo "$que: $(wc -l <"$muestras") muestras, $distintas tamanos" >&2
     [ -z "$malas" ] || falla "$que: el borde fijo se movio: $(echo "$malas" | sort | uniq -c | head -5)"
-    [ "$distintas" -ge $((n / 2)) ] || falla "$que: solo $distintas tamanos en las muestras"
+    # Wine merges pointer motions when the machine is busy, so fewer steps reach the screen there.
+    minimo=$((n / 2))
+    [ -z "$WINDOWS" ] || minimo=$((n / 4))
+    [ "$distintas" -ge "$minimo" ] || falla "$que: solo $distintas tamanos en las muestras"
 done
