@@ -288,13 +288,19 @@ ruta_del_programa() {
 
 # --- windows
 
-geometria() {
-    xwininfo -id "$1" 2>/dev/null | awk '
-        /Absolute upper-left X:/ { x = $4 }
-        /Absolute upper-left Y:/ { y = $4 }
+# xwininfo_geometria <id> <Absolute|Relative>: "x y w h" of the window, its place on the screen or
+# within its parent.
+xwininfo_geometria() {
+    xwininfo -id "$1" 2>/dev/null | awk -v cual="$2" '
+        $0 ~ cual " upper-left X:" { x = $4 }
+        $0 ~ cual " upper-left Y:" { y = $4 }
         /Width:/ { w = $2 }
         /Height:/ { h = $2 }
         END { print x, y, w, h }'
+}
+
+geometria() {
+    xwininfo_geometria "$1" Absolute
 }
 
 geometria_es() {
@@ -592,10 +598,5 @@ marco() {
 # server. geometria asks twice (size, then place), so a window that changes in between reads as
 # the new place with the old size.
 geometria_de_marco() {
-    xwininfo -id "$1" 2>/dev/null | awk '
-        /Relative upper-left X:/ { x = $4 }
-        /Relative upper-left Y:/ { y = $4 }
-        /Width:/ { w = $2 }
-        /Height:/ { h = $2 }
-        END { print x, y, w, h }'
+    xwininfo_geometria "$1" Relative
 }
