@@ -44,6 +44,8 @@ constexpr uint32_t MASCARA_BAJO = (1u << BITS_BAJO) - 1;
 constexpr int FILAS_POR_PASO = 4;
 // Pixels of zeros after each premultiplied row, so vector loads of up to 16 taps may overrun.
 constexpr int RELLENO = 16;
+// The most rows any horizontal kernel takes at once.
+constexpr int MAXIMO_FILAS_H = 16;
 // Below this many multiply-adds a pass stays on the calling thread.
 constexpr int64_t TRABAJO_MINIMO_HILOS = int64_t(1) << 22;
 
@@ -84,9 +86,10 @@ struct Eje {
     int ksize = 0;
     NivelSimd nivel = NivelSimd::portable;
     bool es_horizontal = false;
-    // For AVX-512: the three signed bytes of each weight, `paso_digitos_h` vectors of 64 bytes per
-    // output; `digitos_validos` is false when some weight does not fit in them.
-    std::vector<int8_t> digitos_h;
+    // For AVX-512: the three signed bytes of each weight, for each group of four columns an
+    // output reads three 32-bit values (d0, d1, d2 of its four taps), `paso_digitos_h` values
+    // per output; `digitos_validos` is false when some weight does not fit in them.
+    std::vector<int32_t> digitos_h;
     int paso_digitos_h = 0;
     bool digitos_validos = true;
     // The same bytes for the vertical pass: for each four taps, three 32-bit values (d0, d1, d2
@@ -492,232 +495,221 @@ void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, 
 // of some intrinsics keep GCC 12 from warning about the undefined vectors inside its headers.
 #define CON_AVX512 CON_OBJETIVO("avx512f,avx512bw,avx512vl,avx512vnni")
 constexpr __mmask16 TODO_512 = 0xFFFF;
+// The alpha bytes of sixteen pixels.
+constexpr __mmask64 ALFAS_512 = 0x8888888888888888ull;
 
-// Through memory: GCC 12 warns inside its headers about the 512-to-256-bit extracts.
-CON_AVX512 inline void guardar_pixel_avx512(__m512i suma, uint8_t* d) {
-    alignas(64) int32_t partes[16];
-    _mm512_store_si512(partes, suma);
-    const __m128i* q = reinterpret_cast<const __m128i*>(partes);
-    guardar_pixel_sse41(_mm_add_epi32(_mm_add_epi32(_mm_load_si128(q), _mm_load_si128(q + 1)),
-                                      _mm_add_epi32(_mm_load_si128(q + 2), _mm_load_si128(q + 3))),
-                        d);
-}
-
-CON_AVX512 inline __m512i juntar_avx512(__m512i alto, __m512i bajo) {
-    return _mm512_add_epi32(_mm512_maskz_slli_epi32(TODO_512, alto, BITS_BAJO), bajo);
-}
-
-// As premultiplicar_avx2, sixteen pixels at a time.
-CON_AVX512 void premultiplicar_avx512(const uint8_t* o, uint8_t* d, int n) {
+// c * a / 255 rounded for the colour of sixteen pixels, as premultiplicar_avx2.
+CON_AVX512 inline __m512i premultiplicado_avx512(__m512i v) {
     const __m512i cero = _mm512_setzero_si512();
     const __m512i c128 = _mm512_set1_epi16(128);
     const __m512i c257 = _mm512_set1_epi16(257);
     const __m512i copia_alfa = _mm512_maskz_broadcast_i32x4(
         TODO_512, _mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
+    __m512i lo = _mm512_unpacklo_epi8(v, cero);
+    __m512i hi = _mm512_unpackhi_epi8(v, cero);
+    lo = _mm512_add_epi16(_mm512_mullo_epi16(lo, _mm512_shuffle_epi8(lo, copia_alfa)), c128);
+    hi = _mm512_add_epi16(_mm512_mullo_epi16(hi, _mm512_shuffle_epi8(hi, copia_alfa)), c128);
+    lo = _mm512_mulhi_epu16(lo, c257);
+    hi = _mm512_mulhi_epu16(hi, c257);
+    return _mm512_mask_blend_epi8(ALFAS_512, _mm512_packus_epi16(lo, hi), v);
+}
+
+CON_AVX512 void premultiplicar_avx512(const uint8_t* o, uint8_t* d, int n) {
     int x = 0;
     for (; x + 16 <= n; x += 16) {
-        const __m512i v = _mm512_loadu_si512(o + x * 4);
-        __m512i lo = _mm512_unpacklo_epi8(v, cero);
-        __m512i hi = _mm512_unpackhi_epi8(v, cero);
-        lo = _mm512_add_epi16(_mm512_mullo_epi16(lo, _mm512_shuffle_epi8(lo, copia_alfa)), c128);
-        hi = _mm512_add_epi16(_mm512_mullo_epi16(hi, _mm512_shuffle_epi8(hi, copia_alfa)), c128);
-        lo = _mm512_mulhi_epu16(lo, c257);
-        hi = _mm512_mulhi_epu16(hi, c257);
-        const __m512i r =
-            _mm512_mask_blend_epi8(0x8888888888888888ull, _mm512_packus_epi16(lo, hi), v);
-        _mm512_storeu_si512(d + x * 4, r);
+        _mm512_storeu_si512(d + x * 4, premultiplicado_avx512(_mm512_loadu_si512(o + x * 4)));
     }
     premultiplicar_avx2(o + x * 4, d + x * 4, n - x);
 }
 
-// The 256-bit vector with zeros above; the intrinsic for it warns in GCC 12's headers.
-CON_AVX512 inline __m512i ampliar_avx512(__m256i v) {
-    return _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), v, 0);
+// The horizontal pass takes sixteen rows at a time. Their premultiplied pixels are first laid
+// out in groups of four columns, 256 bytes a group: four vectors of four rows, each 128-bit lane
+// one row's four pixels as R0 R1 R2 R3 G0 .. A3. vpdpbusd multiplies unsigned bytes by signed
+// ones and adds four products into each 32-bit lane, so with a group's four weights in every
+// lane it adds four taps of one channel of one row, and nothing is left to add across lanes at
+// the end. Each weight is taken as three signed bytes, w = d2 * 2^16 + d1 * 2^8 + d0, and
+// (sum of d2 << 16) + (sum of d1 << 8) + sum of d0 gives the sum exactly, wrapping as the 32-bit
+// one does. An output's taps are counted from the start of the group its first one is in, with
+// zero weights before it.
+constexpr int FILAS_AVX512 = 16;
+constexpr int BYTES_GRUPO = 256;
+
+int grupos_avx512(int n) {
+    return (n + 15) / 16 * 4;
 }
 
-// Two 256-bit vectors as the halves of one.
-CON_AVX512 inline __m512i juntar_mitades_avx512(__m256i bajo, __m256i alto) {
-    return _mm512_maskz_inserti64x4(0xFF, ampliar_avx512(bajo), alto, 1);
+size_t memoria_avx512(const Eje& e) {
+    return static_cast<size_t>(grupos_avx512(e.n)) * BYTES_GRUPO + static_cast<size_t>(e.m) * 64;
 }
 
-// The sums of four rows at once: two rounds of lane shuffles leave row r's total in lane r.
-CON_AVX512 inline void guardar_cuatro_avx512(__m512i s0, __m512i s1, __m512i s2, __m512i s3,
-                                             uint8_t* const* salidas, ptrdiff_t desde) {
-    const __m512i t01 = _mm512_add_epi32(_mm512_maskz_shuffle_i32x4(TODO_512, s0, s1, 0x44),
-                                         _mm512_maskz_shuffle_i32x4(TODO_512, s0, s1, 0xEE));
-    const __m512i t23 = _mm512_add_epi32(_mm512_maskz_shuffle_i32x4(TODO_512, s2, s3, 0x44),
-                                         _mm512_maskz_shuffle_i32x4(TODO_512, s2, s3, 0xEE));
-    __m512i total = _mm512_add_epi32(_mm512_maskz_shuffle_i32x4(TODO_512, t01, t23, 0x88),
-                                     _mm512_maskz_shuffle_i32x4(TODO_512, t01, t23, 0xDD));
-    total = _mm512_maskz_srai_epi32(TODO_512, _mm512_add_epi32(total, _mm512_set1_epi32(MEDIO)),
-                                    BITS_PESO);
-    total = _mm512_packus_epi16(_mm512_packs_epi32(total, total), total);
-    alignas(64) int32_t partes[16];
-    _mm512_store_si512(partes, total);
-    for (int r = 0; r < 4; ++r) {
-        std::memcpy(salidas[r] + desde, &partes[4 * r], 4);
-    }
-}
-
-// Sixteen taps per step with vpdpbusd, which multiplies unsigned bytes by signed ones and adds
-// four products into each 32-bit lane: each 128-bit lane's four pixels are turned into
-// R0 R1 R2 R3 G0 .. A3, and each weight is taken as three signed bytes,
-// w = d2 * 2^16 + d1 * 2^8 + d0, so (sum of d2 << 16) + (sum of d1 << 8) + sum of d0 gives the
-// sum exactly, wrapping as the 32-bit one does.
-template <int FILAS>
-CON_AVX512 void horizontal_avx512_filas(const uint8_t* const* filas, uint8_t* const* salidas,
-                                        const Eje& e) {
-    const __m128i trasponer_128 =
-        _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-    const __m512i trasponer = _mm512_maskz_broadcast_i32x4(TODO_512, trasponer_128);
-    const __m256i trasponer_256 = _mm256_broadcastsi128_si256(trasponer_128);
-    for (int i = 0; i < e.m; ++i) {
-        const __m512i* w = reinterpret_cast<const __m512i*>(e.digitos_h.data()) +
-                           static_cast<size_t>(i) * e.paso_digitos_h;
-        const ptrdiff_t desde = static_cast<ptrdiff_t>(e.inicio[i]) * 4;
-        // Steps of 16 taps while more than eight are left; the last eight or fewer go first, in
-        // 256-bit vectors, which cost half.
-        const int cantidad = e.cantidad[i];
-        const int pasos = cantidad > 8 ? (cantidad - 8 + 15) / 16 : 0;
-        __m512i d0[FILAS], d1[FILAS], d2[FILAS];
-        if (cantidad > 16 * pasos) {
-            const __m256i* u = reinterpret_cast<const __m256i*>(w + 3 * pasos);
-            const __m256i u0 = _mm256_loadu_si256(u);
-            const __m256i u1 = _mm256_loadu_si256(u + 2);
-            const __m256i u2 = _mm256_loadu_si256(u + 4);
-            const __m256i cero = _mm256_setzero_si256();
-#pragma GCC unroll 4
-            for (int r = 0; r < FILAS; ++r) {
-                const __m256i p =
-                    _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(
-                                            filas[r] + desde + pasos * 64)),
-                                        trasponer_256);
-                d0[r] = ampliar_avx512(_mm256_dpbusd_epi32(cero, p, u0));
-                d1[r] = ampliar_avx512(_mm256_dpbusd_epi32(cero, p, u1));
-                d2[r] = ampliar_avx512(_mm256_dpbusd_epi32(cero, p, u2));
-            }
-        } else {
-#pragma GCC unroll 4
-            for (int r = 0; r < FILAS; ++r) {
-                d0[r] = d1[r] = d2[r] = _mm512_setzero_si512();
-            }
-        }
-        for (int s = 0; s < pasos; ++s, w += 3) {
-            const __m512i w0 = _mm512_loadu_si512(w);
-            const __m512i w1 = _mm512_loadu_si512(w + 1);
-            const __m512i w2 = _mm512_loadu_si512(w + 2);
-#pragma GCC unroll 4
-            for (int r = 0; r < FILAS; ++r) {
-                const __m512i p =
-                    _mm512_shuffle_epi8(_mm512_loadu_si512(filas[r] + desde + s * 64), trasponer);
-                d0[r] = _mm512_dpbusd_epi32(d0[r], p, w0);
-                d1[r] = _mm512_dpbusd_epi32(d1[r], p, w1);
-                d2[r] = _mm512_dpbusd_epi32(d2[r], p, w2);
-            }
-        }
-        __m512i suma[FILAS];
-#pragma GCC unroll 4
-        for (int r = 0; r < FILAS; ++r) {
-            suma[r] =
-                _mm512_add_epi32(_mm512_add_epi32(_mm512_maskz_slli_epi32(TODO_512, d2[r], 16),
-                                                  _mm512_maskz_slli_epi32(TODO_512, d1[r], 8)),
-                                 d0[r]);
-        }
-        if constexpr (FILAS == 4) {
-            guardar_cuatro_avx512(suma[0], suma[1], suma[2], suma[3], salidas, i * 4);
-        } else {
-#pragma GCC unroll 4
-            for (int r = 0; r < FILAS; ++r) {
-                guardar_pixel_avx512(suma[r], salidas[r] + i * 4);
-            }
-        }
-    }
-}
-
-// Kernels of eight taps or fewer (enlargements, shrinks below 4/3): two outputs per 512-bit
-// vector, one in each half, so that combining the byte sums and the lane reduction are shared by
-// two outputs. Each output's eight taps and weights are the 256-bit tail of the kernel above.
-template <int FILAS>
-CON_AVX512 void horizontal_avx512_corto(const uint8_t* const* filas, uint8_t* const* salidas,
-                                        const Eje& e) {
+CON_AVX512 void agrupar_avx512(const uint8_t* const* fuente, int cuantas, int n, uint8_t* grupos) {
     const __m512i trasponer = _mm512_maskz_broadcast_i32x4(
         TODO_512, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
-    // The rounding term once per output: in the first of its two lanes.
-    const __m512i medio = _mm512_maskz_set1_epi32(0x0F0F, MEDIO);
-    // After the packs, dwords 0 and 1 of lanes 0 to 3 hold rows 0, 2 of output i, of output j,
-    // rows 1, 3 of output i, of output j; this puts them as row 0's two pixels, row 1's, ...
-    const __m512i en_orden =
-        _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-    const size_t paso_w = static_cast<size_t>(e.paso_digitos_h) * 64;
-    for (int i = 0; i < e.m; i += 2) {
-        const int j = i + 1 < e.m ? i + 1 : i;
-        const uint8_t* wi = reinterpret_cast<const uint8_t*>(e.digitos_h.data()) + i * paso_w;
-        const uint8_t* wj = reinterpret_cast<const uint8_t*>(e.digitos_h.data()) + j * paso_w;
-        __m512i w[3];
-#pragma GCC unroll 3
-        for (int c = 0; c < 3; ++c) {
-            w[c] = juntar_mitades_avx512(
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wi + c * 64)),
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wj + c * 64)));
-        }
-        const ptrdiff_t desde_i = static_cast<ptrdiff_t>(e.inicio[i]) * 4;
-        const ptrdiff_t desde_j = static_cast<ptrdiff_t>(e.inicio[j]) * 4;
-        __m512i s[4];
-#pragma GCC unroll 4
-        for (int r = 0; r < FILAS; ++r) {
-            const __m512i p = _mm512_shuffle_epi8(
-                juntar_mitades_avx512(
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(filas[r] + desde_i)),
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(filas[r] + desde_j))),
-                trasponer);
-            const __m512i cero = _mm512_setzero_si512();
-            s[r] = _mm512_add_epi32(
-                _mm512_add_epi32(
-                    _mm512_maskz_slli_epi32(TODO_512, _mm512_dpbusd_epi32(cero, p, w[2]), 16),
-                    _mm512_maskz_slli_epi32(TODO_512, _mm512_dpbusd_epi32(cero, p, w[1]), 8)),
-                _mm512_dpbusd_epi32(medio, p, w[0]));
-        }
-#pragma GCC unroll 4
-        for (int r = FILAS; r < 4; ++r) {
-            s[r] = s[0];
-        }
-        // Lanes 0 + 1 are output i, lanes 2 + 3 output j: [row 0 i, row 0 j, row 1 i, row 1 j].
-        const __m512i a = _mm512_add_epi32(_mm512_maskz_shuffle_i32x4(TODO_512, s[0], s[1], 0x88),
-                                           _mm512_maskz_shuffle_i32x4(TODO_512, s[0], s[1], 0xDD));
-        const __m512i b = _mm512_add_epi32(_mm512_maskz_shuffle_i32x4(TODO_512, s[2], s[3], 0x88),
-                                           _mm512_maskz_shuffle_i32x4(TODO_512, s[2], s[3], 0xDD));
-        const __m512i a16 = _mm512_packs_epi32(_mm512_maskz_srai_epi32(TODO_512, a, BITS_PESO),
-                                               _mm512_maskz_srai_epi32(TODO_512, b, BITS_PESO));
-        const __m512i total =
-            _mm512_maskz_permutexvar_epi32(TODO_512, en_orden, _mm512_packus_epi16(a16, a16));
-        alignas(64) uint32_t partes[16];
-        _mm512_store_si512(partes, total);
-        const int bytes = j > i ? 8 : 4;
-#pragma GCC unroll 4
-        for (int r = 0; r < FILAS; ++r) {
-            std::memcpy(salidas[r] + i * 4, &partes[2 * r], bytes);
+    const __m512i opaco = _mm512_set1_epi8(-1);
+    for (int r = 0; r < cuantas; ++r) {
+        uint8_t* destino = grupos + (r / 4) * 64 + (r % 4) * 16;
+        for (int x = 0; x < n; x += 16, destino += 4 * BYTES_GRUPO) {
+            const __mmask64 validos =
+                n - x >= 16 ? ~__mmask64(0) : (__mmask64(1) << ((n - x) * 4)) - 1;
+            __m512i v = _mm512_maskz_loadu_epi8(validos, fuente[r] + x * 4);
+            // Opaque pixels are their own premultiplied form.
+            if (_mm512_mask_cmpneq_epi8_mask(validos & ALFAS_512, v, opaco)) {
+                v = premultiplicado_avx512(v);
+            }
+            v = _mm512_shuffle_epi8(v, trasponer);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destino),
+                             _mm512_maskz_extracti32x4_epi32(0xF, v, 0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destino + BYTES_GRUPO),
+                             _mm512_maskz_extracti32x4_epi32(0xF, v, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destino + 2 * BYTES_GRUPO),
+                             _mm512_maskz_extracti32x4_epi32(0xF, v, 2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destino + 3 * BYTES_GRUPO),
+                             _mm512_maskz_extracti32x4_epi32(0xF, v, 3));
         }
     }
 }
 
-CON_AVX512 void horizontal_avx512(const uint8_t* const* filas, uint8_t* const* salidas, int cuantas,
-                                  const Eje& e) {
-    if (e.ksize <= 8) {
-        if (cuantas == FILAS_POR_PASO) {
-            horizontal_avx512_corto<FILAS_POR_PASO>(filas, salidas, e);
-            return;
+// One output pixel of the sixteen rows, row r's in 32-bit lane r. GRUPOS, when not 0, is the
+// number of groups the output reads: with the loop unrolled GCC keeps the accumulators in place.
+template <int GRUPOS>
+CON_AVX512 __m512i salida_avx512(const uint8_t* g, const int32_t* w, int grupos) {
+    const int cuantos = GRUPOS ? GRUPOS : grupos;
+    __m512i d0[4], d1[4], d2[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        d0[k] = _mm512_set1_epi32(MEDIO);
+        d1[k] = d2[k] = _mm512_setzero_si512();
+    }
+#pragma GCC unroll 16
+    for (int j = 0; j < cuantos; ++j, g += BYTES_GRUPO, w += 3) {
+        const __m512i w0 = _mm512_set1_epi32(w[0]);
+        const __m512i w1 = _mm512_set1_epi32(w[1]);
+        const __m512i w2 = _mm512_set1_epi32(w[2]);
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            const __m512i p = _mm512_load_si512(g + 64 * k);
+            d0[k] = _mm512_dpbusd_epi32(d0[k], p, w0);
+            d1[k] = _mm512_dpbusd_epi32(d1[k], p, w1);
+            d2[k] = _mm512_dpbusd_epi32(d2[k], p, w2);
         }
+    }
+    __m512i s[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        const __m512i suma =
+            _mm512_add_epi32(_mm512_add_epi32(_mm512_maskz_slli_epi32(TODO_512, d2[k], 16),
+                                              _mm512_maskz_slli_epi32(TODO_512, d1[k], 8)),
+                             d0[k]);
+        s[k] = _mm512_maskz_srai_epi32(TODO_512, suma, BITS_PESO);
+    }
+    // After the packs, lane j holds rows j, 4 + j, 8 + j and 12 + j.
+    const __m512i filas =
+        _mm512_packus_epi16(_mm512_packs_epi32(s[0], s[1]), _mm512_packs_epi32(s[2], s[3]));
+    const __m512i en_orden =
+        _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    return _mm512_maskz_permutexvar_epi32(TODO_512, en_orden, filas);
+}
+
+// Sixteen vectors of sixteen 32-bit values, transposed in place: at each step the off-diagonal
+// blocks of each 2h x 2h block trade places.
+CON_AVX512 void trasponer_16x16_avx512(__m512i v[16]) {
+#pragma GCC unroll 4
+    for (int h = 8; h >= 1; h /= 2) {
+        alignas(64) int32_t bajo[16], alto[16];
+        for (int c = 0; c < 16; ++c) {
+            bajo[c] = (c & h) ? 16 + c - h : c;
+            alto[c] = (c & h) ? 16 + c : c + h;
+        }
+        const __m512i i_bajo = _mm512_load_si512(bajo);
+        const __m512i i_alto = _mm512_load_si512(alto);
+#pragma GCC unroll 16
+        for (int i = 0; i < 16; ++i) {
+            if (i & h) {
+                continue;
+            }
+            const __m512i a = v[i];
+            v[i] = _mm512_permutex2var_epi32(a, i_bajo, v[i + h]);
+            v[i + h] = _mm512_permutex2var_epi32(a, i_alto, v[i + h]);
+        }
+    }
+}
+
+CON_AVX512 void horizontal_avx512(const uint8_t* const* fuente, uint8_t* const* salidas,
+                                  int cuantas, const Eje& e, uint8_t* memoria) {
+    uint8_t* const grupos = memoria;
+    agrupar_avx512(fuente, cuantas, e.n, grupos);
+    // Output i of the sixteen rows, at resultados[i].
+    __m512i* const resultados =
+        reinterpret_cast<__m512i*>(memoria + static_cast<size_t>(grupos_avx512(e.n)) * BYTES_GRUPO);
+    for (int i = 0; i < e.m; ++i) {
+        const int desplazamiento = e.inicio[i] % 4;
+        const int cuantos = (desplazamiento + e.cantidad[i] + 3) / 4;
+        const uint8_t* g = grupos + static_cast<ptrdiff_t>(e.inicio[i] / 4) * BYTES_GRUPO;
+        const int32_t* w = &e.digitos_h[static_cast<size_t>(i) * e.paso_digitos_h];
+        __m512i r;
+        switch (cuantos) {
+        case 2:
+            r = salida_avx512<2>(g, w, cuantos);
+            break;
+        case 3:
+            r = salida_avx512<3>(g, w, cuantos);
+            break;
+        case 4:
+            r = salida_avx512<4>(g, w, cuantos);
+            break;
+        case 5:
+            r = salida_avx512<5>(g, w, cuantos);
+            break;
+        case 6:
+            r = salida_avx512<6>(g, w, cuantos);
+            break;
+        case 7:
+            r = salida_avx512<7>(g, w, cuantos);
+            break;
+        case 8:
+            r = salida_avx512<8>(g, w, cuantos);
+            break;
+        case 9:
+            r = salida_avx512<9>(g, w, cuantos);
+            break;
+        case 10:
+            r = salida_avx512<10>(g, w, cuantos);
+            break;
+        case 11:
+            r = salida_avx512<11>(g, w, cuantos);
+            break;
+        case 12:
+            r = salida_avx512<12>(g, w, cuantos);
+            break;
+        case 13:
+            r = salida_avx512<13>(g, w, cuantos);
+            break;
+        case 14:
+            r = salida_avx512<14>(g, w, cuantos);
+            break;
+        default:
+            r = salida_avx512<0>(g, w, cuantos);
+        }
+        _mm512_store_si512(resultados + i, r);
+    }
+    // Back to rows: sixteen outputs at a time through a transpose, the rest one by one.
+    int i = 0;
+    for (; i + 16 <= e.m; i += 16) {
+        __m512i v[16];
+#pragma GCC unroll 16
+        for (int j = 0; j < 16; ++j) {
+            v[j] = _mm512_load_si512(resultados + i + j);
+        }
+        trasponer_16x16_avx512(v);
         for (int r = 0; r < cuantas; ++r) {
-            horizontal_avx512_corto<1>(filas + r, salidas + r, e);
+            _mm512_storeu_si512(salidas[r] + i * 4, v[r]);
         }
-        return;
     }
-    if (cuantas == FILAS_POR_PASO) {
-        horizontal_avx512_filas<FILAS_POR_PASO>(filas, salidas, e);
-        return;
-    }
-    for (int r = 0; r < cuantas; ++r) {
-        horizontal_avx512_filas<1>(filas + r, salidas + r, e);
+    const auto* valores = reinterpret_cast<const uint32_t*>(resultados);
+    for (; i < e.m; ++i) {
+        for (int r = 0; r < cuantas; ++r) {
+            std::memcpy(salidas[r] + i * 4, &valores[i * 16 + r], 4);
+        }
     }
 }
 
@@ -802,10 +794,11 @@ CON_AVX512 void vertical_avx512(const uint8_t* primera, ptrdiff_t paso, const Ej
     }
 }
 
-// Sixteen pixels at a time in single precision: c * (255 / a) is within 3e-5 of 255 * c / a,
-// whose fraction is a multiple of 1/a and so at most 1 - 1/254 when not zero; adding 1/1000
-// before truncating gives the quotient rounded down in every case. Alpha 0 and 255 keep the
-// colour.
+// Sixteen pixels at a time in single precision: 1 / a from vrcp14ps (relative error below
+// 2^-14) and one Newton step is within 2e-7 of it relative, so c * 255 * (1 / a) is within 1e-4
+// of 255 * c / a, whose fraction is a multiple of 1/a and so at most 1 - 1/254 when not zero;
+// adding 1/1000 before truncating gives the quotient rounded down in every case. Alpha 0 and
+// 255 keep the colour, and sixteen such pixels are left as they are.
 CON_AVX512 void despremultiplicar_avx512(uint8_t* p, int ancho) {
     const __m512i byte = _mm512_set1_epi32(0xFF);
     const __m512 margen = _mm512_set1_ps(1.0f / 1000);
@@ -814,9 +807,16 @@ CON_AVX512 void despremultiplicar_avx512(uint8_t* p, int ancho) {
         const __m512i v = _mm512_maskz_loadu_epi32(validos, p);
         const __m512i a = _mm512_maskz_srli_epi32(TODO_512, v, 24);
         const __mmask16 cambian =
-            _mm512_cmpneq_epi32_mask(a, _mm512_setzero_si512()) & _mm512_cmpneq_epi32_mask(a, byte);
-        const __m512 factor =
-            _mm512_div_ps(_mm512_set1_ps(255.0f), _mm512_maskz_cvtepi32_ps(TODO_512, a));
+            _mm512_mask_cmpneq_epi32_mask(validos, a, _mm512_setzero_si512()) &
+            _mm512_cmpneq_epi32_mask(a, byte);
+        if (!cambian) {
+            continue;
+        }
+        const __m512 af = _mm512_maskz_cvtepi32_ps(TODO_512, a);
+        const __m512 estimado = _mm512_maskz_rcp14_ps(TODO_512, af);
+        const __m512 inverso =
+            _mm512_mul_ps(estimado, _mm512_fnmadd_ps(af, estimado, _mm512_set1_ps(2.0f)));
+        const __m512 factor = _mm512_mul_ps(inverso, _mm512_set1_ps(255.0f));
         __m512i r = _mm512_and_si512(v, _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
         for (int c = 0; c < 3; ++c) {
             const __m512i canal =
@@ -836,11 +836,43 @@ CON_AVX512 void despremultiplicar_avx512(uint8_t* p, int ancho) {
 
 #endif // LANCZOS_X86
 
-// `horizontal` filters 1 to FILAS_POR_PASO premultiplied rows (padded with RELLENO pixels);
+// The horizontal pass: `filtrar` takes 1 to `filas` source rows (straight alpha) to premultiplied
+// output rows, with `memoria(eje)` bytes of scratch, zeroed and aligned to 64 bytes, that the
+// caller keeps from one call to the next.
+struct PasoHorizontal {
+    int filas;
+    size_t (*memoria)(const Eje&);
+    void (*filtrar)(const uint8_t* const*, uint8_t* const*, int, const Eje&, uint8_t*);
+};
+
+// Below AVX-512 the kernels read premultiplied rows padded with RELLENO pixels.
+size_t memoria_filas(const Eje& e) {
+    return FILAS_POR_PASO * (static_cast<size_t>(e.n) + RELLENO) * 4;
+}
+
+template <void (*PREMULTIPLICAR)(const uint8_t*, uint8_t*, int),
+          void (*FILTRAR)(const uint8_t* const*, uint8_t* const*, int, const Eje&)>
+void premultiplicar_y_filtrar(const uint8_t* const* fuente, uint8_t* const* salidas, int cuantas,
+                              const Eje& e, uint8_t* memoria) {
+    const size_t ancho = (static_cast<size_t>(e.n) + RELLENO) * 4;
+    const uint8_t* filas[FILAS_POR_PASO];
+    for (int j = 0; j < cuantas; ++j) {
+        uint8_t* fila = memoria + j * ancho;
+        PREMULTIPLICAR(fuente[j], fila, e.n);
+        filas[j] = fila;
+    }
+    FILTRAR(filas, salidas, cuantas, e);
+}
+
+template <void (*PREMULTIPLICAR)(const uint8_t*, uint8_t*, int),
+          void (*FILTRAR)(const uint8_t* const*, uint8_t* const*, int, const Eje&)>
+constexpr PasoHorizontal POR_FILAS = {FILAS_POR_PASO, memoria_filas,
+                                      premultiplicar_y_filtrar<PREMULTIPLICAR, FILTRAR>};
+
 // `vertical` makes `bytes` bytes of output row i.
 struct Nucleos {
     void (*premultiplicar)(const uint8_t*, uint8_t*, int);
-    void (*horizontal)(const uint8_t* const*, uint8_t* const*, int, const Eje&);
+    PasoHorizontal horizontal;
     void (*vertical)(const uint8_t*, ptrdiff_t, const Eje&, int, uint8_t*, int);
     void (*despremultiplicar)(uint8_t*, int);
 };
@@ -893,16 +925,20 @@ Nucleos nucleos_de(NivelSimd nivel) {
     switch (nivel) {
 #if LANCZOS_X86
     case NivelSimd::avx512:
-        return {premultiplicar_avx512, horizontal_avx512, vertical_avx512,
+        return {premultiplicar_avx512,
+                {FILAS_AVX512, memoria_avx512, horizontal_avx512},
+                vertical_avx512,
                 despremultiplicar_avx512};
     case NivelSimd::avx2:
-        return {premultiplicar_avx2, horizontal_avx2, vertical_avx2, despremultiplicar_avx2};
+        return {premultiplicar_avx2, POR_FILAS<premultiplicar_avx2, horizontal_avx2>, vertical_avx2,
+                despremultiplicar_avx2};
     case NivelSimd::sse41:
-        return {premultiplicar_sse41, horizontal_sse41, vertical_sse41, despremultiplicar_portable};
+        return {premultiplicar_sse41, POR_FILAS<premultiplicar_sse41, horizontal_sse41>,
+                vertical_sse41, despremultiplicar_portable};
 #endif
     default:
-        return {premultiplicar_portable, horizontal_portable, vertical_portable,
-                despremultiplicar_portable};
+        return {premultiplicar_portable, POR_FILAS<premultiplicar_portable, horizontal_portable>,
+                vertical_portable, despremultiplicar_portable};
     }
 }
 
@@ -1045,20 +1081,22 @@ bool repartir_pares(Eje& eje, int xx, const Carriles* carriles) {
         return true;
     }
     if (carriles->cuantos == 4) {
-        // Per step of 16 taps, the vectors of d0, d1 and d2: in lane j the bytes of taps
-        // 4j..4j+3, once for each channel.
-        int8_t* v = &eje.digitos_h[static_cast<size_t>(xx) * eje.paso_digitos_h * 64];
-        for (int s = 0; s * 16 < cantidad; ++s, v += 3 * 64) {
-            for (int t = 0; t < 16; ++t) {
+        // Counted from the start of the group of four columns the first tap is in.
+        int32_t* v = &eje.digitos_h[static_cast<size_t>(xx) * eje.paso_digitos_h];
+        const int desplazamiento = eje.inicio[xx] % 4;
+        for (int t = -desplazamiento; t < cantidad; t += 4, v += 3) {
+            uint32_t bytes[3] = {};
+            for (int j = 0; j < 4; ++j) {
                 int8_t digitos[3];
-                if (!tres_bytes(peso(s * 16 + t), digitos)) {
+                if (!tres_bytes(t + j < 0 ? 0 : peso(t + j), digitos)) {
                     return false;
                 }
                 for (int d = 0; d < 3; ++d) {
-                    for (int c = 0; c < 4; ++c) {
-                        v[d * 64 + (t / 4) * 16 + c * 4 + t % 4] = static_cast<int8_t>(digitos[d]);
-                    }
+                    bytes[d] |= uint32_t(static_cast<uint8_t>(digitos[d])) << (8 * j);
                 }
+            }
+            for (int d = 0; d < 3; ++d) {
+                v[d] = static_cast<int32_t>(bytes[d]);
             }
         }
         return true;
@@ -1106,8 +1144,9 @@ Eje preparar_eje(int n, int m, NivelSimd nivel, bool es_horizontal) {
     if (nivel != NivelSimd::portable) {
         if (es_horizontal) {
             if (nivel == NivelSimd::avx512) {
-                eje.paso_digitos_h = (ksize + 15) / 16 * 3;
-                eje.digitos_h.assign(static_cast<size_t>(m) * eje.paso_digitos_h * 64, 0);
+                // Up to three zero weights before the first tap.
+                eje.paso_digitos_h = (ksize + 3 + 3) / 4 * 3;
+                eje.digitos_h.assign(static_cast<size_t>(m) * eje.paso_digitos_h, 0);
             } else {
                 const int taps = 2 * carriles.cuantos;
                 eje.paso_pares_h = (ksize + taps - 1) / taps * taps;
@@ -1292,25 +1331,25 @@ QImage redimensionar(const QImage& fuente, QSize destino) {
     if (horizontal) {
         const int64_t trabajo = int64_t(filas) * (eje_x.paso - 1) * mx * 4;
         const int hilos = hilos_para(trabajo);
+        const PasoHorizontal& paso_h = k.horizontal;
         bien = en_paralelo(
-            filas, tamano_bloque(filas, hilos, FILAS_POR_PASO), hilos, [&](int r0, int r1) {
-                const size_t ancho_fila = (static_cast<size_t>(nx) + RELLENO) * 4;
-                std::unique_ptr<uint8_t[]> premultiplicadas(
-                    new (std::nothrow) uint8_t[FILAS_POR_PASO * ancho_fila]());
-                if (!premultiplicadas) {
+            filas, tamano_bloque(filas, hilos, paso_h.filas), hilos, [&](int r0, int r1) {
+                const size_t bytes = paso_h.memoria(eje_x);
+                std::unique_ptr<uint8_t[]> reserva(new (std::nothrow) uint8_t[bytes + 63]());
+                if (!reserva) {
                     return false;
                 }
-                const uint8_t* filas_p[FILAS_POR_PASO];
-                uint8_t* salidas[FILAS_POR_PASO];
-                for (int r = r0; r < r1; r += FILAS_POR_PASO) {
-                    const int cuantas = std::min(FILAS_POR_PASO, r1 - r);
+                uint8_t* const memoria =
+                    reserva.get() + (-reinterpret_cast<uintptr_t>(reserva.get()) & 63);
+                const uint8_t* fuentes[MAXIMO_FILAS_H];
+                uint8_t* salidas[MAXIMO_FILAS_H];
+                for (int r = r0; r < r1; r += paso_h.filas) {
+                    const int cuantas = std::min(paso_h.filas, r1 - r);
                     for (int j = 0; j < cuantas; ++j) {
-                        uint8_t* fila = premultiplicadas.get() + j * ancho_fila;
-                        k.premultiplicar(bits_fuente + (y0 + r + j) * paso_fuente, fila, nx);
-                        filas_p[j] = fila;
+                        fuentes[j] = bits_fuente + (y0 + r + j) * paso_fuente;
                         salidas[j] = bits_intermedia + (r + j) * paso_intermedia;
                     }
-                    k.horizontal(filas_p, salidas, cuantas, eje_x);
+                    paso_h.filtrar(fuentes, salidas, cuantas, eje_x, memoria);
                     if (!vertical) {
                         for (int j = 0; j < cuantas; ++j) {
                             k.despremultiplicar(salidas[j], mx);
