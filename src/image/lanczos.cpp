@@ -1,5 +1,6 @@
 #include "image/lanczos.h"
 
+#include <QMutex>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
@@ -837,8 +839,8 @@ CON_AVX512 void despremultiplicar_avx512(uint8_t* p, int ancho) {
 #endif // LANCZOS_X86
 
 // The horizontal pass: `filtrar` takes 1 to `filas` source rows (straight alpha) to premultiplied
-// output rows, with `memoria(eje)` bytes of scratch, zeroed and aligned to 64 bytes, that the
-// caller keeps from one call to the next.
+// output rows, with `memoria(eje)` bytes of scratch aligned to 64 bytes, which hold whatever an
+// earlier call left there.
 struct PasoHorizontal {
     int filas;
     size_t (*memoria)(const Eje&);
@@ -859,6 +861,7 @@ void premultiplicar_y_filtrar(const uint8_t* const* fuente, uint8_t* const* sali
     for (int j = 0; j < cuantas; ++j) {
         uint8_t* fila = memoria + j * ancho;
         PREMULTIPLICAR(fuente[j], fila, e.n);
+        std::memset(fila + static_cast<size_t>(e.n) * 4, 0, RELLENO * 4);
         filas[j] = fila;
     }
     FILTRAR(filas, salidas, cuantas, e);
@@ -969,6 +972,79 @@ int hilos_disponibles() {
     const int pedidos = hilos_pedidos.load();
     return pedidos > 0 ? pedidos : std::max(QThread::idealThreadCount(), 1);
 }
+
+// Buffers aligned to 64 bytes, kept from one call to the next: a live resize asks for a slightly
+// larger intermediate image at every frame, and fresh pages from the system, which it zeroes,
+// cost a good part of the work. A few blocks of up to MAXIMO_GUARDADO bytes are kept, and each
+// request takes the smallest that is large enough; a block comes back with what the last call
+// left in it, and starts zeroed.
+class Memoria {
+public:
+    explicit Memoria(size_t bytes) {
+        {
+            const QMutexLocker cerrojo(&mutex);
+            auto mejor = guardados.end();
+            for (auto b = guardados.begin(); b != guardados.end(); ++b) {
+                if ((*b)->bytes >= bytes &&
+                    (mejor == guardados.end() || (*b)->bytes < (*mejor)->bytes)) {
+                    mejor = b;
+                }
+            }
+            if (mejor != guardados.end()) {
+                bloque = std::move(*mejor);
+                guardados.erase(mejor);
+                return;
+            }
+        }
+        // Room to grow, so that a drag that makes the image a little larger each time does not
+        // allocate each time.
+        const size_t pedidos = bytes <= MAXIMO_GUARDADO ? bytes + bytes / 4 : bytes;
+        bloque.reset(new (std::nothrow) Bloque);
+        if (bloque) {
+            bloque->datos.reset(new (std::nothrow) uint8_t[pedidos + 63]());
+            bloque->bytes = pedidos;
+            if (!bloque->datos) {
+                bloque.reset();
+            }
+        }
+    }
+    ~Memoria() {
+        if (!bloque || bloque->bytes > MAXIMO_GUARDADO) {
+            return;
+        }
+        const QMutexLocker cerrojo(&mutex);
+        guardados.push_back(std::move(bloque));
+        if (guardados.size() > GUARDADOS) {
+            // The smallest goes.
+            guardados.erase(
+                std::min_element(guardados.begin(), guardados.end(),
+                                 [](const auto& a, const auto& b) { return a->bytes < b->bytes; }));
+        }
+    }
+    Memoria(const Memoria&) = delete;
+    Memoria& operator=(const Memoria&) = delete;
+
+    // Null if the memory could not be had.
+    uint8_t* datos() const {
+        if (!bloque) {
+            return nullptr;
+        }
+        uint8_t* p = bloque->datos.get();
+        return p + (-reinterpret_cast<uintptr_t>(p) & 63);
+    }
+
+private:
+    static constexpr size_t MAXIMO_GUARDADO = size_t(64) << 20;
+    // Enough for the intermediate image and a few threads' rows.
+    static constexpr size_t GUARDADOS = 4;
+    struct Bloque {
+        std::unique_ptr<uint8_t[]> datos;
+        size_t bytes = 0;
+    };
+    static inline QMutex mutex;
+    static inline std::vector<std::unique_ptr<Bloque>> guardados;
+    std::unique_ptr<Bloque> bloque;
+};
 
 // Runs tarea over [0, total) in blocks, on the calling thread and on pool threads as they come
 // free. The caller works through the blocks too, so a busy or small pool just means less help
@@ -1315,16 +1391,15 @@ QImage redimensionar(const QImage& fuente, QSize destino) {
     const ptrdiff_t paso_fuente = fuente.bytesPerLine();
 
     // Premultiplied rows y0..y1 at the output width; with no vertical pass they are the output.
-    std::unique_ptr<uint8_t[]> intermedia;
+    std::optional<Memoria> intermedia;
     uint8_t* bits_intermedia = bits_salida;
     ptrdiff_t paso_intermedia = paso_salida;
     if (vertical) {
         paso_intermedia = static_cast<ptrdiff_t>(mx) * 4;
-        intermedia.reset(new (std::nothrow) uint8_t[static_cast<size_t>(filas) * paso_intermedia]);
-        if (!intermedia) {
+        bits_intermedia = intermedia.emplace(static_cast<size_t>(filas) * paso_intermedia).datos();
+        if (!bits_intermedia) {
             return QImage();
         }
-        bits_intermedia = intermedia.get();
     }
 
     bool bien = true;
@@ -1332,32 +1407,30 @@ QImage redimensionar(const QImage& fuente, QSize destino) {
         const int64_t trabajo = int64_t(filas) * (eje_x.paso - 1) * mx * 4;
         const int hilos = hilos_para(trabajo);
         const PasoHorizontal& paso_h = k.horizontal;
-        bien = en_paralelo(
-            filas, tamano_bloque(filas, hilos, paso_h.filas), hilos, [&](int r0, int r1) {
-                const size_t bytes = paso_h.memoria(eje_x);
-                std::unique_ptr<uint8_t[]> reserva(new (std::nothrow) uint8_t[bytes + 63]());
-                if (!reserva) {
-                    return false;
-                }
-                uint8_t* const memoria =
-                    reserva.get() + (-reinterpret_cast<uintptr_t>(reserva.get()) & 63);
-                const uint8_t* fuentes[MAXIMO_FILAS_H];
-                uint8_t* salidas[MAXIMO_FILAS_H];
-                for (int r = r0; r < r1; r += paso_h.filas) {
-                    const int cuantas = std::min(paso_h.filas, r1 - r);
-                    for (int j = 0; j < cuantas; ++j) {
-                        fuentes[j] = bits_fuente + (y0 + r + j) * paso_fuente;
-                        salidas[j] = bits_intermedia + (r + j) * paso_intermedia;
-                    }
-                    paso_h.filtrar(fuentes, salidas, cuantas, eje_x, memoria);
-                    if (!vertical) {
-                        for (int j = 0; j < cuantas; ++j) {
-                            k.despremultiplicar(salidas[j], mx);
-                        }
-                    }
-                }
-                return true;
-            });
+        bien = en_paralelo(filas, tamano_bloque(filas, hilos, paso_h.filas), hilos,
+                           [&](int r0, int r1) {
+                               const Memoria reserva(paso_h.memoria(eje_x));
+                               uint8_t* const memoria = reserva.datos();
+                               if (!memoria) {
+                                   return false;
+                               }
+                               const uint8_t* fuentes[MAXIMO_FILAS_H];
+                               uint8_t* salidas[MAXIMO_FILAS_H];
+                               for (int r = r0; r < r1; r += paso_h.filas) {
+                                   const int cuantas = std::min(paso_h.filas, r1 - r);
+                                   for (int j = 0; j < cuantas; ++j) {
+                                       fuentes[j] = bits_fuente + (y0 + r + j) * paso_fuente;
+                                       salidas[j] = bits_intermedia + (r + j) * paso_intermedia;
+                                   }
+                                   paso_h.filtrar(fuentes, salidas, cuantas, eje_x, memoria);
+                                   if (!vertical) {
+                                       for (int j = 0; j < cuantas; ++j) {
+                                           k.despremultiplicar(salidas[j], mx);
+                                       }
+                                   }
+                               }
+                               return true;
+                           });
     } else {
         const int hilos = hilos_para(int64_t(filas) * nx * 8);
         bien = en_paralelo(filas, tamano_bloque(filas, hilos, 1), hilos, [&](int r0, int r1) {
