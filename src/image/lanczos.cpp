@@ -544,29 +544,42 @@ size_t memoria_avx512(const Eje& e) {
     return static_cast<size_t>(grupos_avx512(e.n)) * BYTES_GRUPO + static_cast<size_t>(e.m) * 64;
 }
 
+// Four rows at a time, so that each group gets its 64 bytes in one store: the four rows' lanes
+// trade places as in a 4 x 4 transpose. Rows past `cuantas` are zeros.
 CON_AVX512 void agrupar_avx512(const uint8_t* const* fuente, int cuantas, int n, uint8_t* grupos) {
     const __m512i trasponer = _mm512_maskz_broadcast_i32x4(
         TODO_512, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
     const __m512i opaco = _mm512_set1_epi8(-1);
-    for (int r = 0; r < cuantas; ++r) {
-        uint8_t* destino = grupos + (r / 4) * 64 + (r % 4) * 16;
+    for (int r0 = 0; r0 < FILAS_AVX512; r0 += 4) {
+        uint8_t* destino = grupos + (r0 / 4) * 64;
         for (int x = 0; x < n; x += 16, destino += 4 * BYTES_GRUPO) {
             const __mmask64 validos =
                 n - x >= 16 ? ~__mmask64(0) : (__mmask64(1) << ((n - x) * 4)) - 1;
-            __m512i v = _mm512_maskz_loadu_epi8(validos, fuente[r] + x * 4);
-            // Opaque pixels are their own premultiplied form.
-            if (_mm512_mask_cmpneq_epi8_mask(validos & ALFAS_512, v, opaco)) {
-                v = premultiplicado_avx512(v);
+            __m512i v[4];
+#pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j) {
+                if (r0 + j >= cuantas) {
+                    v[j] = _mm512_setzero_si512();
+                    continue;
+                }
+                v[j] = _mm512_maskz_loadu_epi8(validos, fuente[r0 + j] + x * 4);
+                // Opaque pixels are their own premultiplied form.
+                if (_mm512_mask_cmpneq_epi8_mask(validos & ALFAS_512, v[j], opaco)) {
+                    v[j] = premultiplicado_avx512(v[j]);
+                }
+                v[j] = _mm512_shuffle_epi8(v[j], trasponer);
             }
-            v = _mm512_shuffle_epi8(v, trasponer);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(destino),
-                             _mm512_maskz_extracti32x4_epi32(0xF, v, 0));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(destino + BYTES_GRUPO),
-                             _mm512_maskz_extracti32x4_epi32(0xF, v, 1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(destino + 2 * BYTES_GRUPO),
-                             _mm512_maskz_extracti32x4_epi32(0xF, v, 2));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(destino + 3 * BYTES_GRUPO),
-                             _mm512_maskz_extracti32x4_epi32(0xF, v, 3));
+            const __m512i t0 = _mm512_maskz_shuffle_i32x4(TODO_512, v[0], v[1], 0x44);
+            const __m512i t1 = _mm512_maskz_shuffle_i32x4(TODO_512, v[0], v[1], 0xEE);
+            const __m512i t2 = _mm512_maskz_shuffle_i32x4(TODO_512, v[2], v[3], 0x44);
+            const __m512i t3 = _mm512_maskz_shuffle_i32x4(TODO_512, v[2], v[3], 0xEE);
+            _mm512_store_si512(destino, _mm512_maskz_shuffle_i32x4(TODO_512, t0, t2, 0x88));
+            _mm512_store_si512(destino + BYTES_GRUPO,
+                               _mm512_maskz_shuffle_i32x4(TODO_512, t0, t2, 0xDD));
+            _mm512_store_si512(destino + 2 * BYTES_GRUPO,
+                               _mm512_maskz_shuffle_i32x4(TODO_512, t1, t3, 0x88));
+            _mm512_store_si512(destino + 3 * BYTES_GRUPO,
+                               _mm512_maskz_shuffle_i32x4(TODO_512, t1, t3, 0xDD));
         }
     }
 }
