@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -16,6 +17,7 @@
 #include <new>
 #include <numbers>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
@@ -546,6 +548,9 @@ size_t memoria_avx512(const Eje& e) {
 
 // Four rows at a time, so that each group gets its 64 bytes in one store: the four rows' lanes
 // trade places as in a 4 x 4 transpose. Rows past `cuantas` are zeros.
+// Bytes ahead of each row's loads that are asked from memory: sixteen rows' streams at once are
+// more than the processor follows on its own.
+constexpr int DISTANCIA = 512;
 CON_AVX512 void agrupar_avx512(const uint8_t* const* fuente, int cuantas, int n, uint8_t* grupos) {
     const __m512i trasponer = _mm512_maskz_broadcast_i32x4(
         TODO_512, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
@@ -562,7 +567,9 @@ CON_AVX512 void agrupar_avx512(const uint8_t* const* fuente, int cuantas, int n,
                     v[j] = _mm512_setzero_si512();
                     continue;
                 }
-                v[j] = _mm512_maskz_loadu_epi8(validos, fuente[r0 + j] + x * 4);
+                const uint8_t* p = fuente[r0 + j] + x * 4;
+                _mm_prefetch(reinterpret_cast<const char*>(p) + DISTANCIA, _MM_HINT_T0);
+                v[j] = _mm512_maskz_loadu_epi8(validos, p);
                 // Opaque pixels are their own premultiplied form.
                 if (_mm512_mask_cmpneq_epi8_mask(validos & ALFAS_512, v[j], opaco)) {
                     v[j] = premultiplicado_avx512(v[j]);
@@ -789,24 +796,18 @@ CON_AVX512 void vertical_avx512_pasos(const uint8_t* primera, ptrdiff_t paso, co
     }
 }
 
+template <size_t... PASOS> constexpr auto verticales_avx512(std::index_sequence<PASOS...>) {
+    return std::array{&vertical_avx512_pasos<static_cast<int>(PASOS)>...};
+}
+
+// Unrolled up to the kernels of a 1/16 shrink; longer ones take the loop.
+constexpr auto VERTICALES_AVX512 = verticales_avx512(std::make_index_sequence<17>());
+
 CON_AVX512 void vertical_avx512(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i,
                                 uint8_t* salida, int bytes) {
-    switch ((e.cantidad[i] + 3) / 4) {
-    case 2:
-        vertical_avx512_pasos<2>(primera, paso, e, i, salida, bytes);
-        break;
-    case 3:
-        vertical_avx512_pasos<3>(primera, paso, e, i, salida, bytes);
-        break;
-    case 4:
-        vertical_avx512_pasos<4>(primera, paso, e, i, salida, bytes);
-        break;
-    case 5:
-        vertical_avx512_pasos<5>(primera, paso, e, i, salida, bytes);
-        break;
-    default:
-        vertical_avx512_pasos<0>(primera, paso, e, i, salida, bytes);
-    }
+    const size_t pasos = (e.cantidad[i] + 3) / 4;
+    VERTICALES_AVX512[pasos < VERTICALES_AVX512.size() ? pasos : 0](primera, paso, e, i, salida,
+                                                                    bytes);
 }
 
 // Sixteen pixels at a time in single precision: 1 / a from vrcp14ps (relative error below
