@@ -990,8 +990,8 @@ int hilos_disponibles() {
 // Buffers aligned to 64 bytes, kept from one call to the next: a live resize asks for a slightly
 // larger intermediate image at every frame, and fresh pages from the system, which it zeroes,
 // cost a good part of the work. A few blocks of up to MAXIMO_GUARDADO bytes are kept, and each
-// request takes the smallest that is large enough; a block comes back with what the last call
-// left in it, and starts zeroed.
+// request takes the smallest that is large enough. A block holds whatever was last written to
+// it: every pass writes what it later reads.
 class Memoria {
 public:
     explicit Memoria(size_t bytes) {
@@ -1012,10 +1012,10 @@ public:
         }
         // Room to grow, so that a drag that makes the image a little larger each time does not
         // allocate each time.
-        const size_t pedidos = bytes <= MAXIMO_GUARDADO ? bytes + bytes / 4 : bytes;
+        const size_t pedidos = bytes <= MAXIMO_GUARDADO ? bytes + bytes / 2 : bytes;
         bloque.reset(new (std::nothrow) Bloque);
         if (bloque) {
-            bloque->datos.reset(new (std::nothrow) uint8_t[pedidos + 63]());
+            bloque->datos.reset(new (std::nothrow) uint8_t[pedidos + 63]);
             bloque->bytes = pedidos;
             if (!bloque->datos) {
                 bloque.reset();
