@@ -817,7 +817,15 @@ CON_AVX512 void vertical_avx512(const uint8_t* primera, ptrdiff_t paso, const Ej
 // 255 keep the colour, and sixteen such pixels are left as they are.
 CON_AVX512 void despremultiplicar_avx512(uint8_t* p, int ancho) {
     const __m512i byte = _mm512_set1_epi32(0xFF);
+    const __m512i alfa = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
     const __m512 margen = _mm512_set1_ps(1.0f / 1000);
+    // Byte c of each pixel, widened to 32 bits.
+    const __m512i canales[3] = {
+        _mm512_set1_epi32(static_cast<int>(0xFFFFFF00u)),
+        _mm512_set1_epi32(static_cast<int>(0xFFFFFF01u)),
+        _mm512_set1_epi32(static_cast<int>(0xFFFFFF02u)),
+    };
+    const __m512i en_pixel = _mm512_setr_epi32(0, 4, 8, 12, 0, 4, 8, 12, 0, 4, 8, 12, 0, 4, 8, 12);
     for (int x = 0; x < ancho; x += 16, p += 64) {
         const __mmask16 validos = ancho - x >= 16 ? 0xFFFF : (1u << (ancho - x)) - 1;
         const __m512i v = _mm512_maskz_loadu_epi32(validos, p);
@@ -830,19 +838,22 @@ CON_AVX512 void despremultiplicar_avx512(uint8_t* p, int ancho) {
         }
         const __m512 af = _mm512_maskz_cvtepi32_ps(TODO_512, a);
         const __m512 estimado = _mm512_maskz_rcp14_ps(TODO_512, af);
-        const __m512 inverso =
-            _mm512_mul_ps(estimado, _mm512_fnmadd_ps(af, estimado, _mm512_set1_ps(2.0f)));
-        const __m512 factor = _mm512_mul_ps(inverso, _mm512_set1_ps(255.0f));
-        __m512i r = _mm512_and_si512(v, _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
+        const __m512 factor = _mm512_mul_ps(_mm512_mul_ps(estimado, _mm512_set1_ps(255.0f)),
+                                            _mm512_fnmadd_ps(af, estimado, _mm512_set1_ps(2.0f)));
+        __m512i valor[3];
+#pragma GCC unroll 3
         for (int c = 0; c < 3; ++c) {
-            const __m512i canal =
-                _mm512_and_si512(_mm512_maskz_srli_epi32(TODO_512, v, 8 * c), byte);
-            const __m512 q = _mm512_add_ps(
-                _mm512_mul_ps(_mm512_maskz_cvtepi32_ps(TODO_512, canal), factor), margen);
-            const __m512i valor =
+            const __m512i canal = _mm512_shuffle_epi8(v, _mm512_add_epi8(canales[c], en_pixel));
+            const __m512 q =
+                _mm512_fmadd_ps(_mm512_maskz_cvtepi32_ps(TODO_512, canal), factor, margen);
+            valor[c] =
                 _mm512_maskz_min_epi32(TODO_512, _mm512_maskz_cvttps_epi32(TODO_512, q), byte);
-            r = _mm512_or_si512(r, _mm512_maskz_slli_epi32(TODO_512, valor, 8 * c));
         }
+        // (v & alfa) | R | G << 8 | B << 16.
+        const __m512i color =
+            _mm512_ternarylogic_epi32(valor[0], _mm512_maskz_slli_epi32(TODO_512, valor[1], 8),
+                                      _mm512_maskz_slli_epi32(TODO_512, valor[2], 16), 0xFE);
+        const __m512i r = _mm512_ternarylogic_epi32(v, alfa, color, 0xEA);
         _mm512_mask_storeu_epi32(p, validos, _mm512_mask_blend_epi32(cambian, v, r));
     }
 }
