@@ -184,38 +184,58 @@ void TestLanczos::coincide_con_pillow() {
 // Sizes large enough for long kernels, several threads and uneven blocks, checked against the
 // portable kernels on one thread (which the Pillow fixtures check).
 void TestLanczos::nucleos_e_hilos_dan_lo_mismo_data() {
-    QTest::addColumn<QSize>("origen");
+    QTest::addColumn<QImage>("entrada");
     QTest::addColumn<QSize>("destino");
     QTest::addColumn<NivelSimd>("nivel");
     QTest::addColumn<int>("hilos");
+    QImage opaca = ruido(1501, 1103, 20240611);
+    for (int y = 0; y < opaca.height(); ++y) {
+        uchar* p = opaca.scanLine(y);
+        for (int x = 0; x < opaca.width(); ++x) {
+            p[4 * x + 3] = 255;
+        }
+    }
+    // Every colour at every alpha in one row; doubling the rows takes each pixel to the output
+    // with weight one, through premultiplying and back.
+    QImage todas(65536, 1, QImage::Format_RGBA8888);
+    for (int i = 0; i < 65536; ++i) {
+        uchar* p = todas.scanLine(0) + 4 * i;
+        p[0] = static_cast<uchar>(i);
+        p[1] = static_cast<uchar>(255 - i % 256);
+        p[2] = static_cast<uchar>((i % 256) ^ 0x55);
+        p[3] = static_cast<uchar>(i / 256);
+    }
     const struct {
         const char* nombre;
-        QSize origen;
+        QImage entrada;
         QSize destino;
-    } tamanos[] = {
-        {"shrink", {1501, 1103}, {71, 53}},
+    } casos[] = {
+        {"shrink", ruido(1501, 1103, 20240611), {71, 53}},
         // Kernels of 12 to 14 taps (one 16-tap step), shorter at the edges.
-        {"mild shrink", {1501, 1103}, {701, 503}},
-        {"vertical only", {701, 1103}, {701, 37}},
-        {"horizontal only", {1501, 301}, {113, 301}},
-        {"enlarge", {97, 61}, {1203, 777}},
+        {"mild shrink", ruido(1501, 1103, 20240611), {701, 503}},
+        {"vertical only", ruido(701, 1103, 20240611), {701, 37}},
+        {"horizontal only", ruido(1501, 301, 20240611), {113, 301}},
+        {"enlarge", ruido(97, 61, 20240611), {1203, 777}},
+        // Fewer rows than the vector kernels take at once.
+        {"few rows", ruido(203, 7, 20240611), {29, 5}},
+        {"opaque", opaca, {113, 83}},
+        {"every colour and alpha", todas, {65536, 2}},
     };
-    for (const auto& t : tamanos) {
+    for (const auto& c : casos) {
         for (NivelSimd nivel : niveles_del_procesador()) {
             for (int hilos : {0, 3}) {
-                QTest::addRow("%s/%s/%d threads", t.nombre, nombre_nivel_simd(nivel), hilos)
-                    << t.origen << t.destino << nivel << hilos;
+                QTest::addRow("%s/%s/%d threads", c.nombre, nombre_nivel_simd(nivel), hilos)
+                    << c.entrada << c.destino << nivel << hilos;
             }
         }
     }
 }
 
 void TestLanczos::nucleos_e_hilos_dan_lo_mismo() {
-    QFETCH(QSize, origen);
+    QFETCH(QImage, entrada);
     QFETCH(QSize, destino);
     QFETCH(NivelSimd, nivel);
     QFETCH(int, hilos);
-    const QImage entrada = ruido(origen.width(), origen.height(), 20240611);
     limitar_lanczos(NivelSimd::portable, 1);
     const QImage referencia = redimensionar_lanczos(entrada, destino);
     QCOMPARE(referencia.size(), destino);
