@@ -495,8 +495,9 @@ void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, 
     }
 }
 
-// AVX-512 with VNNI: vpdpwssd multiplies and accumulates in one instruction. The masked forms
-// of some intrinsics keep GCC 12 from warning about the undefined vectors inside its headers.
+// AVX-512 with VNNI: vpdpbusd multiplies bytes and accumulates in one instruction. The masked
+// forms of some intrinsics keep GCC 12 from warning about the undefined vectors inside its
+// headers.
 #define CON_AVX512 CON_OBJETIVO("avx512f,avx512bw,avx512vl,avx512vnni")
 constexpr __mmask16 TODO_512 = 0xFFFF;
 // The alpha bytes of sixteen pixels.
@@ -542,15 +543,18 @@ int grupos_avx512(int n) {
     return (n + 15) / 16 * 4;
 }
 
+// The groups, then 64 bytes for each output's sixteen pixels.
 size_t memoria_avx512(const Eje& e) {
     return static_cast<size_t>(grupos_avx512(e.n)) * BYTES_GRUPO + static_cast<size_t>(e.m) * 64;
 }
 
-// Four rows at a time, so that each group gets its 64 bytes in one store: the four rows' lanes
-// trade places as in a 4 x 4 transpose. Rows past `cuantas` are zeros.
-// Bytes ahead of each row's loads that are asked from memory: sixteen rows' streams at once are
-// more than the processor follows on its own.
+// How far ahead of each row's loads the next bytes are asked from memory: the processor's own
+// prefetching does not keep up with sixteen rows at once.
 constexpr int DISTANCIA = 512;
+
+// The groups of `cuantas` rows, four rows at a time, so that each group gets its 64 bytes in one
+// store: the four rows' lanes trade places as in a 4 x 4 transpose. Rows past `cuantas` are
+// zeros.
 CON_AVX512 void agrupar_avx512(const uint8_t* const* fuente, int cuantas, int n, uint8_t* grupos) {
     const __m512i trasponer = _mm512_maskz_broadcast_i32x4(
         TODO_512, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
@@ -971,21 +975,15 @@ Nucleos nucleos_de(NivelSimd nivel) {
 }
 
 #if LANCZOS_X86
-// 128-bit lanes of the horizontal kernel's vectors, and the tap pair each lane holds.
+// 128-bit lanes of the SSE4.1 and AVX2 horizontal kernels' vectors, and the tap pair each lane
+// holds. (AVX-512 lays its weights out by groups of columns.)
 struct Carriles {
     int cuantos;
-    int orden[4];
+    int orden[2];
 };
 
 Carriles carriles_de(NivelSimd nivel) {
-    switch (nivel) {
-    case NivelSimd::avx512:
-        return {4, {0, 2, 1, 3}};
-    case NivelSimd::avx2:
-        return {2, {0, 1}};
-    default:
-        return {1, {0}};
-    }
+    return nivel == NivelSimd::avx2 ? Carriles{2, {0, 1}} : Carriles{1, {0}};
 }
 #endif
 
@@ -1181,7 +1179,7 @@ bool repartir_pares(Eje& eje, int xx, const Carriles* carriles) {
         }
         return true;
     }
-    if (carriles->cuantos == 4) {
+    if (!eje.digitos_h.empty()) {
         // Counted from the start of the group of four columns the first tap is in.
         int32_t* v = &eje.digitos_h[static_cast<size_t>(xx) * eje.paso_digitos_h];
         const int desplazamiento = eje.inicio[xx] % 4;
