@@ -6,7 +6,6 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -595,19 +594,16 @@ CON_AVX512 void agrupar_avx512(const uint8_t* const* fuente, int cuantas, int n,
     }
 }
 
-// One output pixel of the sixteen rows, row r's in 32-bit lane r. GRUPOS, when not 0, is the
-// number of groups the output reads: with the loop unrolled GCC keeps the accumulators in place.
-template <int GRUPOS>
-CON_AVX512 __m512i salida_avx512(const uint8_t* g, const int32_t* w, int grupos) {
-    const int cuantos = GRUPOS ? GRUPOS : grupos;
+// One output pixel of the sixteen rows, row r's in 32-bit lane r, from `grupos` groups.
+CON_AVX512 inline __m512i salida_avx512(const uint8_t* g, const int32_t* w, int grupos) {
     __m512i d0[4], d1[4], d2[4];
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         d0[k] = _mm512_set1_epi32(MEDIO);
         d1[k] = d2[k] = _mm512_setzero_si512();
     }
-#pragma GCC unroll 16
-    for (int j = 0; j < cuantos; ++j, g += BYTES_GRUPO, w += 3) {
+#pragma GCC unroll 2
+    for (int j = 0; j < grupos; ++j, g += BYTES_GRUPO, w += 3) {
         const __m512i w0 = _mm512_set1_epi32(w[0]);
         const __m512i w1 = _mm512_set1_epi32(w[1]);
         const __m512i w2 = _mm512_set1_epi32(w[2]);
@@ -672,50 +668,7 @@ CON_AVX512 void horizontal_avx512(const uint8_t* const* fuente, uint8_t* const* 
         const int cuantos = (desplazamiento + e.cantidad[i] + 3) / 4;
         const uint8_t* g = grupos + static_cast<ptrdiff_t>(e.inicio[i] / 4) * BYTES_GRUPO;
         const int32_t* w = &e.digitos_h[static_cast<size_t>(i) * e.paso_digitos_h];
-        __m512i r;
-        switch (cuantos) {
-        case 2:
-            r = salida_avx512<2>(g, w, cuantos);
-            break;
-        case 3:
-            r = salida_avx512<3>(g, w, cuantos);
-            break;
-        case 4:
-            r = salida_avx512<4>(g, w, cuantos);
-            break;
-        case 5:
-            r = salida_avx512<5>(g, w, cuantos);
-            break;
-        case 6:
-            r = salida_avx512<6>(g, w, cuantos);
-            break;
-        case 7:
-            r = salida_avx512<7>(g, w, cuantos);
-            break;
-        case 8:
-            r = salida_avx512<8>(g, w, cuantos);
-            break;
-        case 9:
-            r = salida_avx512<9>(g, w, cuantos);
-            break;
-        case 10:
-            r = salida_avx512<10>(g, w, cuantos);
-            break;
-        case 11:
-            r = salida_avx512<11>(g, w, cuantos);
-            break;
-        case 12:
-            r = salida_avx512<12>(g, w, cuantos);
-            break;
-        case 13:
-            r = salida_avx512<13>(g, w, cuantos);
-            break;
-        case 14:
-            r = salida_avx512<14>(g, w, cuantos);
-            break;
-        default:
-            r = salida_avx512<0>(g, w, cuantos);
-        }
+        const __m512i r = salida_avx512(g, w, cuantos);
         _mm512_store_si512(resultados + i, r);
     }
     // Back to rows: sixteen outputs at a time through a transpose, the rest one by one.
@@ -800,18 +753,24 @@ CON_AVX512 void vertical_avx512_pasos(const uint8_t* primera, ptrdiff_t paso, co
     }
 }
 
-template <size_t... PASOS> constexpr auto verticales_avx512(std::index_sequence<PASOS...>) {
-    return std::array{&vertical_avx512_pasos<static_cast<int>(PASOS)>...};
-}
-
-// Unrolled up to the kernels of a 1/16 shrink; longer ones take the loop.
-constexpr auto VERTICALES_AVX512 = verticales_avx512(std::make_index_sequence<17>());
-
 CON_AVX512 void vertical_avx512(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i,
                                 uint8_t* salida, int bytes) {
-    const size_t pasos = (e.cantidad[i] + 3) / 4;
-    VERTICALES_AVX512[pasos < VERTICALES_AVX512.size() ? pasos : 0](primera, paso, e, i, salida,
-                                                                    bytes);
+    switch ((e.cantidad[i] + 3) / 4) {
+    case 2:
+        vertical_avx512_pasos<2>(primera, paso, e, i, salida, bytes);
+        break;
+    case 3:
+        vertical_avx512_pasos<3>(primera, paso, e, i, salida, bytes);
+        break;
+    case 4:
+        vertical_avx512_pasos<4>(primera, paso, e, i, salida, bytes);
+        break;
+    case 5:
+        vertical_avx512_pasos<5>(primera, paso, e, i, salida, bytes);
+        break;
+    default:
+        vertical_avx512_pasos<0>(primera, paso, e, i, salida, bytes);
+    }
 }
 
 // Sixteen pixels at a time in single precision: 1 / a from vrcp14ps (relative error below
