@@ -40,10 +40,11 @@ namespace {
 
 constexpr int BITS_PESO = 22;
 constexpr int32_t MEDIO = 1 << (BITS_PESO - 1);
-// The vector kernels split each weight in two halves of this many bits and over (see below).
+// The SSE4.1 and AVX2 kernels split each weight in two halves of this many bits and over (see
+// below).
 constexpr int BITS_BAJO = 11;
 constexpr uint32_t MASCARA_BAJO = (1u << BITS_BAJO) - 1;
-// Rows the horizontal kernels filter together.
+// Rows the SSE4.1 and AVX2 horizontal kernels filter together.
 constexpr int FILAS_POR_PASO = 4;
 // Pixels of zeros after each premultiplied row, so vector loads of up to 16 taps may overrun.
 constexpr int RELLENO = 16;
@@ -250,10 +251,10 @@ CON_OBJETIVO("sse4.1") void premultiplicar_sse41(const uint8_t* o, uint8_t* d, i
     premultiplicar_portable(o + x * 4, d + x * 4, n - x);
 }
 
-// Every kernel below filters FILAS rows at once, so that each load of weights serves them all;
-// the remainder of a block uses the same code with FILAS = 1. A step takes two taps here, four
-// with AVX2 and eight with AVX-512, reading up to RELLENO pixels past the last tap, where the
-// weights are zero.
+// The SSE4.1 and AVX2 horizontal kernels filter FILAS rows at once, so that each load of weights
+// serves them all; the remainder of a block uses the same code with FILAS = 1. A step takes two
+// taps here and four with AVX2, reading up to RELLENO pixels past the last tap, where the weights
+// are zero.
 template <int FILAS>
 CON_OBJETIVO("sse4.1")
 void horizontal_sse41_filas(const uint8_t* const* filas, uint8_t* const* salidas, const Eje& e) {
