@@ -29,9 +29,13 @@ const QString& BASE_DIR() {
     return dir;
 }
 
+QString desde_el_programa(const QString& ruta) {
+    return QDir(BASE_DIR()).filePath(ruta);
+}
+
 namespace {
 QString& ruta_config() {
-    static QString ruta = QDir(BASE_DIR()).filePath(QStringLiteral("cubretempo_config.json"));
+    static QString ruta = desde_el_programa(QStringLiteral("cubretempo_config.json"));
     return ruta;
 }
 } // namespace

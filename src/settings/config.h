@@ -20,6 +20,9 @@ extern const Json VENTANA_2_INICIAL;
 // The directory of the executable and the settings file in it; fixed at the first call, which
 // must come after the application object exists.
 const QString& BASE_DIR();
+// A path as the settings hold it, as a file: a relative one is taken from BASE_DIR, not from
+// wherever the program was started.
+QString desde_el_programa(const QString& ruta);
 const QString& CONFIG_PATH();
 // Points CONFIG_PATH elsewhere; for tests, which must not write beside their executable.
 void set_config_path(const QString& ruta);

@@ -5,7 +5,6 @@
 #include "window/valor_compartido.h"
 #include "window/ventana_tapadora.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QWidget>
@@ -115,9 +114,8 @@ void VentanaTapadora::insertar_logo() {
 
 bool VentanaTapadora::_cargar_logo(const QString& ruta, bool guardar) {
     QString error;
-    // A relative path is taken from the program's folder, where the settings live, not from
-    // wherever the program was started; the record keeps it as written.
-    QImage imagen = cargar_imagen(QDir(BASE_DIR()).filePath(ruta), &error);
+    // The record keeps a relative path as written.
+    QImage imagen = cargar_imagen(desde_el_programa(ruta), &error);
     if (imagen.isNull()) {
         DialogoAbierto abierto;
         mostrar_error(win, t(QStringLiteral("error_image_title")),

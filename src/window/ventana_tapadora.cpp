@@ -7,7 +7,6 @@
 #include "window/valor_compartido.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QTimer>
@@ -68,7 +67,7 @@ VentanaTapadora::VentanaTapadora(QWidget* win_, DatosVentana datos_, QString cla
     _crear_menu();
 
     if (const auto ruta = datos.logo();
-        ruta && !ruta->isEmpty() && QFileInfo::exists(QDir(BASE_DIR()).filePath(*ruta)))
+        ruta && !ruta->isEmpty() && QFileInfo::exists(desde_el_programa(*ruta)))
         _cargar_logo(*ruta, false);
 
     win->show();
