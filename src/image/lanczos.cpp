@@ -527,6 +527,24 @@ CON_AVX512 void premultiplicar_avx512(const uint8_t* o, uint8_t* d, int n) {
     premultiplicar_avx2(o + x * 4, d + x * 4, n - x);
 }
 
+// The bytes of four vectors of sums kept as three digit planes (sum of d2, of d1, of d0 with the
+// rounding term in it): (d2 << 16) + (d1 << 8) + d0, shifted down, clamped to 0..255 and packed
+// as the pack instructions do: in each 128-bit lane, that lane's four values of vector 0, then of
+// vectors 1, 2 and 3.
+CON_AVX512 inline __m512i bytes_de_digitos_avx512(const __m512i d0[4], const __m512i d1[4],
+                                                  const __m512i d2[4]) {
+    __m512i s[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        const __m512i suma =
+            _mm512_add_epi32(_mm512_add_epi32(_mm512_maskz_slli_epi32(TODO_512, d2[k], 16),
+                                              _mm512_maskz_slli_epi32(TODO_512, d1[k], 8)),
+                             d0[k]);
+        s[k] = _mm512_maskz_srai_epi32(TODO_512, suma, BITS_PESO);
+    }
+    return _mm512_packus_epi16(_mm512_packs_epi32(s[0], s[1]), _mm512_packs_epi32(s[2], s[3]));
+}
+
 // The horizontal pass takes sixteen rows at a time. Their premultiplied pixels are first laid
 // out in groups of four columns, 256 bytes a group: four vectors of four rows, each 128-bit lane
 // one row's four pixels as R0 R1 R2 R3 G0 .. A3. vpdpbusd multiplies unsigned bytes by signed
@@ -537,6 +555,7 @@ CON_AVX512 void premultiplicar_avx512(const uint8_t* o, uint8_t* d, int n) {
 // one does. An output's taps are counted from the start of the group its first one is in, with
 // zero weights before it.
 constexpr int FILAS_AVX512 = 16;
+static_assert(FILAS_AVX512 <= MAXIMO_FILAS_H && FILAS_POR_PASO <= MAXIMO_FILAS_H);
 constexpr int BYTES_GRUPO = 256;
 
 int grupos_avx512(int n) {
@@ -616,18 +635,8 @@ CON_AVX512 inline __m512i salida_avx512(const uint8_t* g, const int32_t* w, int 
             d2[k] = _mm512_dpbusd_epi32(d2[k], p, w2);
         }
     }
-    __m512i s[4];
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-        const __m512i suma =
-            _mm512_add_epi32(_mm512_add_epi32(_mm512_maskz_slli_epi32(TODO_512, d2[k], 16),
-                                              _mm512_maskz_slli_epi32(TODO_512, d1[k], 8)),
-                             d0[k]);
-        s[k] = _mm512_maskz_srai_epi32(TODO_512, suma, BITS_PESO);
-    }
     // After the packs, lane j holds rows j, 4 + j, 8 + j and 12 + j.
-    const __m512i filas =
-        _mm512_packus_epi16(_mm512_packs_epi32(s[0], s[1]), _mm512_packs_epi32(s[2], s[3]));
+    const __m512i filas = bytes_de_digitos_avx512(d0, d1, d2);
     const __m512i en_orden =
         _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     return _mm512_maskz_permutexvar_epi32(TODO_512, en_orden, filas);
@@ -702,7 +711,6 @@ CON_AVX512 void horizontal_avx512(const uint8_t* const* fuente, uint8_t* const* 
 template <int PASOS>
 CON_AVX512 void vertical_avx512_pasos(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i,
                                       uint8_t* salida, int bytes) {
-    const __m512i medio = _mm512_set1_epi32(MEDIO);
     const int cantidad = e.cantidad[i];
     const int hasta = PASOS ? 4 * PASOS : cantidad;
     const int32_t* digitos = &e.digitos_v[static_cast<size_t>(i) * e.paso / 4 * 3];
@@ -712,7 +720,8 @@ CON_AVX512 void vertical_avx512_pasos(const uint8_t* primera, ptrdiff_t paso, co
         __m512i d0[4], d1[4], d2[4];
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
-            d0[k] = d1[k] = d2[k] = _mm512_setzero_si512();
+            d0[k] = _mm512_set1_epi32(MEDIO);
+            d1[k] = d2[k] = _mm512_setzero_si512();
         }
         const uint8_t* p = primera + x;
 #pragma GCC unroll 5
@@ -739,18 +748,7 @@ CON_AVX512 void vertical_avx512_pasos(const uint8_t* primera, ptrdiff_t paso, co
                 d2[k] = _mm512_dpbusd_epi32(d2[k], v, w2);
             }
         }
-        __m512i s[4];
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
-            const __m512i suma =
-                _mm512_add_epi32(_mm512_add_epi32(_mm512_maskz_slli_epi32(TODO_512, d2[k], 16),
-                                                  _mm512_maskz_slli_epi32(TODO_512, d1[k], 8)),
-                                 d0[k]);
-            s[k] = _mm512_maskz_srai_epi32(TODO_512, _mm512_add_epi32(suma, medio), BITS_PESO);
-        }
-        const __m512i r =
-            _mm512_packus_epi16(_mm512_packs_epi32(s[0], s[1]), _mm512_packs_epi32(s[2], s[3]));
-        _mm512_mask_storeu_epi8(salida + x, validos, r);
+        _mm512_mask_storeu_epi8(salida + x, validos, bytes_de_digitos_avx512(d0, d1, d2));
     }
 }
 
