@@ -57,6 +57,14 @@ movida() {
 
 # --- checks
 
+# The settings file holds exactly this text. Until the first save it may still be the 20 MiB one,
+# which is not read into the shell at every poll: on a busy machine one read took the whole wait.
+ajustes_son() {
+    local tamano
+    tamano=$(stat -c %s "$CONFIG" 2>/dev/null) && [ "$tamano" -lt 65536 ] &&
+        [ "$(cat "$CONFIG")" = "$1" ]
+}
+
 tapas_en() {
     cuantas tapas 2 || return 1
     local ids
@@ -102,7 +110,7 @@ por_defecto_y_copia_rota() {
     por_defecto
     [ ! -e "$ROTO" ] || falla "hay una copia .broken antes de guardar"
     guardar
-    esperar 5 "los ajustes por defecto escritos" test "$(cat "$CONFIG" 2>/dev/null)" = "$CONFIG_INICIAL"
+    esperar 5 "los ajustes por defecto escritos" ajustes_son "$CONFIG_INICIAL"
     cmp "$ANTES" "$ROTO" || falla "la copia .broken no es el archivo roto"
     memoria_baja
 }
@@ -119,7 +127,7 @@ bom_leido() {
     arrancar
     esperar 5 "la tapa 1 donde la dejo el archivo" tapas_en "300 200 150 40"
     guardar
-    esperar 5 "el archivo guardado sin la marca" test "$(cat "$CONFIG" 2>/dev/null)" = "$MOVIDA"
+    esperar 5 "el archivo guardado sin la marca" ajustes_son "$MOVIDA"
     [ ! -e "$ROTO" ] || falla "un archivo con marca de orden se tomo por roto"
 }
 
