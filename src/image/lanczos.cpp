@@ -820,6 +820,64 @@ CON_AVX512 void despremultiplicar_avx512(uint8_t* p, int ancho) {
     }
 }
 
+// c[0] + c[1] z + ... + c[5] z^5.
+CON_AVX512 inline __m512d polinomio_avx512(__m512d z, const double (&c)[6]) {
+    __m512d p = _mm512_set1_pd(c[5]);
+    for (int i = 4; i >= 0; --i) {
+        p = _mm512_fmadd_pd(p, z, _mm512_set1_pd(c[i]));
+    }
+    return p;
+}
+
+// sin(y) for |y| up to a few times pi, within a few units in the last place of the true value:
+// the argument is brought to [-pi/4, pi/4] around the nearest multiple of pi/2, whose first part
+// has few enough bits that the product stays exact, and the sine or cosine of what is left comes
+// from fdlibm's polynomials.
+CON_AVX512 inline __m512d seno_avx512(__m512d y) {
+    const __m512d n =
+        _mm512_maskz_roundscale_pd(0xFF, _mm512_mul_pd(y, _mm512_set1_pd(2 / std::numbers::pi)),
+                                   _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    __m512d r = _mm512_fnmadd_pd(n, _mm512_set1_pd(1.57079632673412561417e+00), y);
+    r = _mm512_fnmadd_pd(n, _mm512_set1_pd(6.07710050650619224932e-11), r);
+    const __m512d z = _mm512_mul_pd(r, r);
+    const __m512d seno = _mm512_fmadd_pd(
+        _mm512_mul_pd(r, z),
+        polinomio_avx512(z, {-1.66666666666666324348e-01, 8.33333333332248946124e-03,
+                             -1.98412698298579493134e-04, 2.75573137070700676789e-06,
+                             -2.50507602534068634195e-08, 1.58969099521155010221e-10}),
+        r);
+    const __m512d coseno = _mm512_fmadd_pd(
+        _mm512_mul_pd(z, z),
+        polinomio_avx512(z, {4.16666666666666019037e-02, -1.38888888888741095749e-03,
+                             2.48015872894767294178e-05, -2.75573143513906633035e-07,
+                             2.08757232129817482790e-09, -1.13596475577881948265e-11}),
+        _mm512_fnmadd_pd(z, _mm512_set1_pd(0.5), _mm512_set1_pd(1.0)));
+    const __m256i cuadrante = _mm512_maskz_cvtpd_epi32(0xFF, n);
+    const __mmask8 impar = _mm256_test_epi32_mask(cuadrante, _mm256_set1_epi32(1));
+    const __mmask8 negativo = _mm256_test_epi32_mask(cuadrante, _mm256_set1_epi32(2));
+    const __m512d v = _mm512_mask_blend_pd(impar, seno, coseno);
+    return _mm512_mask_sub_pd(v, negativo, _mm512_setzero_pd(), v);
+}
+
+CON_AVX512 inline __m512d sinc_avx512(__m512d x) {
+    const __m512d y = _mm512_mul_pd(x, _mm512_set1_pd(std::numbers::pi));
+    return _mm512_mask_blend_pd(_mm512_cmp_pd_mask(x, _mm512_setzero_pd(), _CMP_EQ_OQ),
+                                _mm512_div_pd(seno_avx512(y), y), _mm512_set1_pd(1.0));
+}
+
+// lanczos() of each of the n values, in place, with the sine above.
+CON_AVX512 void lanczos_avx512(double* x, int n) {
+    for (int i = 0; i < n; i += 8) {
+        const __mmask8 validos = n - i >= 8 ? 0xFF : (1u << (n - i)) - 1;
+        const __m512d v = _mm512_maskz_loadu_pd(validos, x + i);
+        const __mmask8 dentro = _mm512_cmp_pd_mask(v, _mm512_set1_pd(-3.0), _CMP_GE_OQ) &
+                                _mm512_cmp_pd_mask(v, _mm512_set1_pd(3.0), _CMP_LT_OQ);
+        const __m512d k =
+            _mm512_mul_pd(sinc_avx512(v), sinc_avx512(_mm512_div_pd(v, _mm512_set1_pd(3.0))));
+        _mm512_mask_storeu_pd(x + i, validos, _mm512_maskz_mov_pd(dentro, k));
+    }
+}
+
 #undef CON_AVX512
 #undef PARES_DE_PIXELES
 
@@ -1230,6 +1288,15 @@ bool misma_salida(const Eje& eje, const Eje* otro, int xx) {
     return std::min(xmax, eje.n) == std::min(xmax, otro->n);
 }
 
+// Whether v, a weight before rounding, is so near a half that a sine a few units in the last
+// place off could round it the other way. Such weights are off by far less than 1e-7, and about
+// one tap in 30000 comes this near.
+bool cerca_de_medio(double v) {
+    const double f = std::abs(v) + 0.5;
+    const double d = f - std::floor(f);
+    return d < 1.0 / (1 << 16) || d > 1.0 - 1.0 / (1 << 16);
+}
+
 // Outputs [desde, hasta) of a prepared axis; false if a weight does not fit the layout. With
 // `copia`, an axis of the same scale, its outputs that have the same taps are filled too (their
 // sines cost as much as the rest of the work on the weights), `cabe_copia` false if they do not
@@ -1259,17 +1326,39 @@ bool llenar_eje(Eje& eje, int desde, int hasta, Eje* copia = nullptr, bool* cabe
         const double center = (xx + 0.5) * scale;
         const int xmin = std::max(static_cast<int>(center - support + 0.5), 0);
         const int xmax = std::min(static_cast<int>(center + support + 0.5), n) - xmin;
-        double ww = 0.0;
-        for (int x = 0; x < xmax; ++x) {
-            const double w = lanczos((x + xmin - center + 0.5) * ss);
-            k[x] = w;
-            ww += w;
-        }
         const size_t fila = static_cast<size_t>(xx) * eje.paso;
-        for (int x = 0; x < xmax; ++x) {
-            const double w = ww != 0.0 ? k[x] / ww : k[x];
-            eje.pesos[fila + x] = w < 0 ? static_cast<int32_t>(-0.5 + w * (1 << BITS_PESO))
-                                        : static_cast<int32_t>(0.5 + w * (1 << BITS_PESO));
+        // The vector sine is within a few units in the last place of the C library's, so the
+        // rounded weights come out the same unless one lies almost on a half, or a small sum
+        // magnifies the difference: then the output is done again with the C library's.
+        for (bool rapido = eje.nivel == NivelSimd::avx512;; rapido = false) {
+            for (int x = 0; x < xmax; ++x) {
+                k[x] = (x + xmin - center + 0.5) * ss;
+            }
+#if LANCZOS_X86
+            if (rapido) {
+                lanczos_avx512(k.data(), xmax);
+            }
+#endif
+            if (!rapido) {
+                for (int x = 0; x < xmax; ++x) {
+                    k[x] = lanczos(k[x]);
+                }
+            }
+            double ww = 0.0;
+            for (int x = 0; x < xmax; ++x) {
+                ww += k[x];
+            }
+            bool dudoso = rapido && std::abs(ww) < 0.5;
+            for (int x = 0; x < xmax; ++x) {
+                const double w = ww != 0.0 ? k[x] / ww : k[x];
+                const double v = w * (1 << BITS_PESO);
+                dudoso = dudoso || (rapido && cerca_de_medio(v));
+                eje.pesos[fila + x] =
+                    w < 0 ? static_cast<int32_t>(-0.5 + v) : static_cast<int32_t>(0.5 + v);
+            }
+            if (!dudoso) {
+                break;
+            }
         }
         eje.inicio[xx] = xmin;
         eje.cantidad[xx] = xmax;
@@ -1468,6 +1557,16 @@ NivelSimd nivel_simd_del_procesador() {
 void limitar_lanczos(NivelSimd nivel, int hilos) {
     nivel_pedido = static_cast<int>(nivel);
     hilos_pedidos = std::max(hilos, 0);
+}
+
+std::vector<int32_t> pesos_lanczos(int n, int m) {
+    const Eje eje = calcular_eje(n, m, nivel_en_uso(), false);
+    std::vector<int32_t> pesos;
+    for (int i = 0; i < m; ++i) {
+        const auto fila = eje.pesos.begin() + static_cast<ptrdiff_t>(i) * eje.paso;
+        pesos.insert(pesos.end(), fila, fila + eje.cantidad[i]);
+    }
+    return pesos;
 }
 
 QImage redimensionar_lanczos(const QImage& origen, QSize destino) {

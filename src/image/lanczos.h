@@ -3,6 +3,9 @@
 #include <QImage>
 #include <QSize>
 
+#include <cstdint>
+#include <vector>
+
 // Resamples an RGBA image (QImage::Format_RGBA8888, straight alpha) to `destino` (>= 1x1) with
 // Lanczos a=3; result is Format_RGBA8888. Any other input format is converted first.
 // Reproduces Pillow's Image.resize(size, LANCZOS) on RGBA byte for byte. A null image or an
@@ -16,3 +19,6 @@ NivelSimd nivel_simd_del_procesador();
 // "portable", "sse41", "avx2" or "avx512".
 const char* nombre_nivel_simd(NivelSimd nivel);
 void limitar_lanczos(NivelSimd nivel, int hilos);
+// The integer weights of a resize of n pixels to m along one axis, output after output, as the
+// level set by limitar_lanczos computes them.
+std::vector<int32_t> pesos_lanczos(int n, int m);

@@ -118,6 +118,7 @@ private slots:
     void coincide_con_pillow();
     void nucleos_e_hilos_dan_lo_mismo_data();
     void nucleos_e_hilos_dan_lo_mismo();
+    void pesos_iguales_en_cada_nivel();
     void otros_formatos_se_convierten_data();
     void otros_formatos_se_convierten();
     void entrada_invalida_data();
@@ -244,6 +245,36 @@ void TestLanczos::nucleos_e_hilos_dan_lo_mismo() {
     const QImage obtenida = redimensionar_lanczos(entrada, destino);
     const QString distintas = diferencias(obtenida, referencia);
     QVERIFY2(distintas.isEmpty(), qPrintable(distintas));
+}
+
+// The vector levels may compute the filter with their own sine; every rounded weight must still
+// be the one the C library's sine gives, which the portable level uses. Every pair of small
+// sizes, then random larger ones and the extremes.
+void TestLanczos::pesos_iguales_en_cada_nivel() {
+    QList<QPair<int, int>> tamanos;
+    for (int n = 1; n <= 100; ++n) {
+        for (int m = 1; m <= 100; ++m) {
+            tamanos.append({n, m});
+        }
+    }
+    std::mt19937 generador(21);
+    for (int i = 0; i < 100; ++i) {
+        tamanos.append({1 + int(generador() % 8000), 1 + int(generador() % 1000)});
+    }
+    tamanos.append({{6000, 401}, {4000, 267}, {100000, 7}, {7, 100000}});
+    for (NivelSimd nivel : niveles_del_procesador()) {
+        for (const auto& [n, m] : tamanos) {
+            limitar_lanczos(NivelSimd::portable, 0);
+            const std::vector<int32_t> referencia = pesos_lanczos(n, m);
+            limitar_lanczos(nivel, 0);
+            if (pesos_lanczos(n, m) != referencia) {
+                QFAIL(qPrintable(QStringLiteral("%1 -> %2 at %3: the weights differ")
+                                     .arg(n)
+                                     .arg(m)
+                                     .arg(nombre_nivel_simd(nivel))));
+            }
+        }
+    }
 }
 
 void TestLanczos::otros_formatos_se_convierten_data() {
