@@ -878,6 +878,49 @@ CON_AVX512 void lanczos_avx512(double* x, int n) {
     }
 }
 
+// The low byte of each 32-bit value, sign-extended.
+CON_AVX512 inline __m512i byte_bajo_avx512(__m512i x) {
+    return _mm512_maskz_srai_epi32(TODO_512, _mm512_maskz_slli_epi32(TODO_512, x, 24), 24);
+}
+
+// The kernels' weights: `desplazamiento` zeros, then the `cantidad` weights, in groups of four
+// taps, each group as three 32-bit values whose bytes are its taps' digits d0, d1 and d2 of
+// w = d2 * 2^16 + d1 * 2^8 + d0 in signed bytes. False if a weight needs more.
+CON_AVX512 bool digitos_avx512(const int32_t* pesos, int cantidad, int desplazamiento, int32_t* v) {
+    const int grupos = (desplazamiento + cantidad + 3) / 4;
+    for (int g = 0; g < grupos; g += 4) {
+        // Lane i holds tap g * 4 - desplazamiento + i.
+        const int t = g * 4 - desplazamiento;
+        const int desde = std::max(0, -t);
+        const int hasta = std::min(16, cantidad - t);
+        const __mmask16 validos =
+            static_cast<__mmask16>(((1u << hasta) - 1) & ~((1u << desde) - 1));
+        const __m512i w = t < 0 ? _mm512_maskz_expandloadu_epi32(validos, pesos)
+                                : _mm512_maskz_loadu_epi32(validos, pesos + t);
+        const __m512i d0 = byte_bajo_avx512(w);
+        const __m512i resto = _mm512_maskz_srai_epi32(TODO_512, _mm512_sub_epi32(w, d0), 8);
+        const __m512i d1 = byte_bajo_avx512(resto);
+        const __m512i d2 = _mm512_maskz_srai_epi32(TODO_512, _mm512_sub_epi32(resto, d1), 8);
+        if (_mm512_cmplt_epi32_mask(d2, _mm512_set1_epi32(-128)) |
+            _mm512_cmpgt_epi32_mask(d2, _mm512_set1_epi32(127))) {
+            return false;
+        }
+        alignas(16) int32_t bytes[3][4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(bytes[0]),
+                        _mm512_maskz_cvtepi32_epi8(TODO_512, d0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(bytes[1]),
+                        _mm512_maskz_cvtepi32_epi8(TODO_512, d1));
+        _mm_store_si128(reinterpret_cast<__m128i*>(bytes[2]),
+                        _mm512_maskz_cvtepi32_epi8(TODO_512, d2));
+        for (int j = 0; j < 4 && g + j < grupos; ++j) {
+            for (int d = 0; d < 3; ++d) {
+                v[(g + j) * 3 + d] = bytes[d][j];
+            }
+        }
+    }
+    return true;
+}
+
 #undef CON_AVX512
 #undef PARES_DE_PIXELES
 
@@ -1150,18 +1193,6 @@ constexpr int64_t TAPS_MINIMOS_HILOS = 8192;
 constexpr double SOPORTE_MAXIMO = 1 << 26;
 
 #if LANCZOS_X86
-// w = d[2] * 2^16 + d[1] * 2^8 + d[0] in signed bytes; false if w needs more.
-bool tres_bytes(int32_t w, int8_t d[3]) {
-    const int32_t b0 = static_cast<int8_t>(static_cast<uint8_t>(w & 0xFF));
-    const int32_t resto = (w - b0) >> 8;
-    const int32_t b1 = static_cast<int8_t>(static_cast<uint8_t>(resto & 0xFF));
-    const int32_t b2 = (resto - b1) >> 8;
-    d[0] = static_cast<int8_t>(b0);
-    d[1] = static_cast<int8_t>(b1);
-    d[2] = static_cast<int8_t>(b2);
-    return b2 >= -128 && b2 <= 127;
-}
-
 // Row xx's weights in the layouts the vector kernels read; false if they do not fit.
 bool repartir_pares(Eje& eje, int xx, const Carriles* carriles) {
     const size_t fila = static_cast<size_t>(xx) * eje.paso;
@@ -1170,23 +1201,7 @@ bool repartir_pares(Eje& eje, int xx, const Carriles* carriles) {
         return t < cantidad ? eje.pesos[fila + t] : 0;
     };
     if (!carriles && !eje.digitos_v.empty()) {
-        int32_t* v = &eje.digitos_v[fila / 4 * 3];
-        for (int t = 0; t < cantidad; t += 4, v += 3) {
-            uint32_t bytes[3] = {};
-            for (int j = 0; j < 4; ++j) {
-                int8_t digitos[3];
-                if (!tres_bytes(peso(t + j), digitos)) {
-                    return false;
-                }
-                for (int d = 0; d < 3; ++d) {
-                    bytes[d] |= uint32_t(static_cast<uint8_t>(digitos[d])) << (8 * j);
-                }
-            }
-            for (int d = 0; d < 3; ++d) {
-                v[d] = static_cast<int32_t>(bytes[d]);
-            }
-        }
-        return true;
+        return digitos_avx512(&eje.pesos[fila], cantidad, 0, &eje.digitos_v[fila / 4 * 3]);
     }
     if (!carriles) {
         for (int t = 0; t < cantidad; t += 2) {
@@ -1197,24 +1212,8 @@ bool repartir_pares(Eje& eje, int xx, const Carriles* carriles) {
     }
     if (!eje.digitos_h.empty()) {
         // Counted from the start of the group of four columns the first tap is in.
-        int32_t* v = &eje.digitos_h[static_cast<size_t>(xx) * eje.paso_digitos_h];
-        const int desplazamiento = eje.inicio[xx] % 4;
-        for (int t = -desplazamiento; t < cantidad; t += 4, v += 3) {
-            uint32_t bytes[3] = {};
-            for (int j = 0; j < 4; ++j) {
-                int8_t digitos[3];
-                if (!tres_bytes(t + j < 0 ? 0 : peso(t + j), digitos)) {
-                    return false;
-                }
-                for (int d = 0; d < 3; ++d) {
-                    bytes[d] |= uint32_t(static_cast<uint8_t>(digitos[d])) << (8 * j);
-                }
-            }
-            for (int d = 0; d < 3; ++d) {
-                v[d] = static_cast<int32_t>(bytes[d]);
-            }
-        }
-        return true;
+        return digitos_avx512(&eje.pesos[fila], cantidad, eje.inicio[xx] % 4,
+                              &eje.digitos_h[static_cast<size_t>(xx) * eje.paso_digitos_h]);
     }
     // Per step, the alto pairs of the lanes in order, then their bajo pairs; the kernels spread
     // each pair over its lane's four channels.
@@ -1288,14 +1287,9 @@ bool misma_salida(const Eje& eje, const Eje* otro, int xx) {
     return std::min(xmax, eje.n) == std::min(xmax, otro->n);
 }
 
-// Whether v, a weight before rounding, is so near a half that a sine a few units in the last
-// place off could round it the other way. Such weights are off by far less than 1e-7, and about
-// one tap in 30000 comes this near.
-bool cerca_de_medio(double v) {
-    const double f = std::abs(v) + 0.5;
-    const double d = f - std::floor(f);
-    return d < 1.0 / (1 << 16) || d > 1.0 - 1.0 / (1 << 16);
-}
+// How near a weight before rounding, times 2^BITS_PESO, may come to a half and still be taken
+// from the vector sine: its error is far below 1e-7, and about one tap in 30000 comes this near.
+constexpr double MARGEN_MEDIO = 1.0 / (1 << 16);
 
 // Outputs [desde, hasta) of a prepared axis; false if a weight does not fit the layout. With
 // `copia`, an axis of the same scale, its outputs that have the same taps are filled too (their
@@ -1351,10 +1345,12 @@ bool llenar_eje(Eje& eje, int desde, int hasta, Eje* copia = nullptr, bool* cabe
             bool dudoso = rapido && std::abs(ww) < 0.5;
             for (int x = 0; x < xmax; ++x) {
                 const double w = ww != 0.0 ? k[x] / ww : k[x];
-                const double v = w * (1 << BITS_PESO);
-                dudoso = dudoso || (rapido && cerca_de_medio(v));
-                eje.pesos[fila + x] =
-                    w < 0 ? static_cast<int32_t>(-0.5 + v) : static_cast<int32_t>(0.5 + v);
+                // (int)(w * 2^BITS_PESO -+ 0.5), rounding halves away from zero.
+                const double f = std::abs(w * (1 << BITS_PESO)) + 0.5;
+                const int32_t r = static_cast<int32_t>(f);
+                const double resto = f - r;
+                dudoso |= rapido && (resto < MARGEN_MEDIO || resto > 1.0 - MARGEN_MEDIO);
+                eje.pesos[fila + x] = w < 0 ? -r : r;
             }
             if (!dudoso) {
                 break;
