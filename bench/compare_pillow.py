@@ -11,6 +11,7 @@ differs from Pillow's."""
 import argparse
 import os
 import random
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -30,6 +31,7 @@ CASOS = [
 ]
 NIVELES = ["portable", "sse41", "avx2", "avx512"]
 NUCLEOS = "0,1"
+RONDAS_HILOS = 5
 
 # Runs in a child pinned to the same cores; prints the median in milliseconds.
 PILLOW = r"""
@@ -51,13 +53,15 @@ def fijado(orden):
     return ["taskset", "-c", NUCLEOS] + orden
 
 
-def nuestra(bench, entrada, salida, destino, corridas, nivel=None, hilos=None):
+def nuestra(bench, entrada, salida, destino, corridas, nivel=None, hilos=None, durante=None):
     """Runs resample_bench; returns its key=value fields."""
     orden = [bench]
     if nivel:
         orden.append(f"--simd={nivel}")
     if hilos:
         orden.append(f"--hilos={hilos}")
+    if durante:
+        orden.append(f"--durante={durante:.0f}")
     orden += [str(entrada), str(salida), str(destino[0]), str(destino[1]), str(corridas)]
     salida_bench = subprocess.run(fijado(orden), check=True, capture_output=True, text=True)
     campos = {}
@@ -92,7 +96,8 @@ def main():
 
         todo_identico = True
         escalado = []
-        print(f"Pillow {PIL.__version__}, cores {NUCLEOS}, median of {opciones.runs} runs")
+        print(f"Pillow {PIL.__version__}, cores {NUCLEOS}, median of {opciones.runs} runs "
+          "(ours: of as many more as fill the time Pillow's took)")
         print(f"{'case':<22} {'pillow ms':>9} {'ours ms':>8} {'ratio':>7} {'read ms':>8} "
               f"{'ours/read':>9}  identical at each level")
         for origen, destino in CASOS:
@@ -105,8 +110,10 @@ def main():
             ms_pillow = float(pillow.stdout.strip().splitlines()[-1])
 
             salida_nuestra = carpeta / "nuestra.png"
+            # Over as long a stretch as Pillow's runs took: a short burst from a neighbour on
+            # this machine would otherwise weigh on ours far more than on Pillow's.
             campos = nuestra(opciones.bench, entradas[origen], salida_nuestra, destino,
-                             opciones.runs)
+                             opciones.runs, durante=ms_pillow * opciones.runs)
             ms_nuestra = float(campos["median_ms"])
             ms_lectura = float(campos.get("read_ms", "nan"))
             mejor = campos["simd"]
@@ -120,13 +127,18 @@ def main():
             print(f"{nombre:<22} {ms_pillow:9.2f} {ms_nuestra:8.2f} {ms_pillow / ms_nuestra:6.1f}x "
                   f"{ms_lectura:8.2f} {ms_nuestra / ms_lectura:8.1f}x  {', '.join(niveles)}")
             if origen == (4000, 3000):
-                uno = float(nuestra(opciones.bench, entradas[origen], salida_nuestra, destino,
-                                    opciones.runs, hilos=1)["median_ms"])
-                dos = float(nuestra(opciones.bench, entradas[origen], salida_nuestra, destino,
-                                    opciones.runs, hilos=2)["median_ms"])
-                escalado.append((nombre, uno, dos))
+                # One and two threads in turns, so that both meet the same neighbours on this
+                # machine; the median of the rounds' medians.
+                tiempos = {1: [], 2: []}
+                for _ in range(RONDAS_HILOS):
+                    for hilos in tiempos:
+                        tiempos[hilos].append(float(nuestra(
+                            opciones.bench, entradas[origen], salida_nuestra, destino,
+                            opciones.runs, hilos=hilos)["median_ms"]))
+                escalado.append((nombre, statistics.median(tiempos[1]),
+                                 statistics.median(tiempos[2])))
 
-        print(f"\nThreads, ours at {mejor}, cores {NUCLEOS}")
+        print(f"\nThreads, ours at {mejor}, cores {NUCLEOS}, {RONDAS_HILOS} rounds taken in turns")
         print(f"{'case':<22} {'1 thread ms':>11} {'2 threads ms':>12} {'speed-up':>8}")
         for nombre, uno, dos in escalado:
             print(f"{nombre:<22} {uno:11.2f} {dos:12.2f} {uno / dos:7.2f}x")

@@ -1,7 +1,9 @@
-// resample_bench [--simd=portable|sse41|avx2|avx512] [--hilos=N] INPUT OUTPUT.png WIDTH HEIGHT
-// [RUNS] Times redimensionar_lanczos on an image already loaded and converted, as Pillow's resize
-// is timed on an image already decoded, and the time to read that image once on the same number
-// of threads: no resampler can go below it.
+// resample_bench [--simd=portable|sse41|avx2|avx512] [--hilos=N] [--durante=MS] INPUT OUTPUT.png
+// WIDTH HEIGHT [RUNS] Times redimensionar_lanczos on an image already loaded and converted, as
+// Pillow's resize is timed on an image already decoded, and the time to read that image once on
+// the same number of threads: no resampler can go below it. With --durante, it runs RUNS times
+// and then on until the timed runs add up to MS milliseconds, so that a median is taken over as
+// long a stretch as another program's.
 #include "image/carga_imagen.h"
 #include "image/lanczos.h"
 
@@ -21,7 +23,7 @@ namespace {
 
 int uso() {
     std::fprintf(stderr, "usage: resample_bench [--simd=portable|sse41|avx2|avx512] [--hilos=N] "
-                         "INPUT OUTPUT.png WIDTH HEIGHT [RUNS]\n");
+                         "[--durante=MS] INPUT OUTPUT.png WIDTH HEIGHT [RUNS]\n");
     return 2;
 }
 
@@ -79,6 +81,7 @@ int main(int argc, char** argv) {
     QStringList argumentos = app.arguments().mid(1);
     NivelSimd nivel = nivel_simd_del_procesador();
     int hilos = 0;
+    double durante = 0;
     while (!argumentos.isEmpty() && argumentos.first().startsWith(QLatin1String("--"))) {
         const QString opcion = argumentos.takeFirst();
         bool bien = true;
@@ -95,6 +98,9 @@ int main(int argc, char** argv) {
         } else if (opcion.startsWith(QLatin1String("--hilos="))) {
             hilos = opcion.mid(8).toInt(&bien);
             bien = bien && hilos >= 0;
+        } else if (opcion.startsWith(QLatin1String("--durante="))) {
+            durante = opcion.mid(10).toDouble(&bien);
+            bien = bien && durante >= 0 && durante <= 600000;
         } else {
             bien = false;
         }
@@ -124,11 +130,13 @@ int main(int argc, char** argv) {
 
     QImage resultado = redimensionar_lanczos(fuente, destino);
     std::vector<double> tiempos;
-    for (int i = 0; i < corridas; ++i) {
+    double total = 0;
+    while (static_cast<int>(tiempos.size()) < corridas || total < durante) {
         const auto inicio = std::chrono::steady_clock::now();
         resultado = redimensionar_lanczos(fuente, destino);
         const auto fin = std::chrono::steady_clock::now();
         tiempos.push_back(std::chrono::duration<double, std::milli>(fin - inicio).count());
+        total += tiempos.back();
     }
     if (resultado.isNull()) {
         std::fprintf(stderr, "resampling failed (out of memory)\n");
@@ -146,7 +154,8 @@ int main(int argc, char** argv) {
     std::printf("source=%dx%d target=%dx%d simd=%s threads=%d runs=%d min_ms=%.3f\n",
                 fuente.width(), fuente.height(), ancho, alto,
                 nombre_nivel_simd(std::min(nivel, nivel_simd_del_procesador())), hilos_usados,
-                corridas, *std::min_element(tiempos.begin(), tiempos.end()));
+                static_cast<int>(tiempos.size()),
+                *std::min_element(tiempos.begin(), tiempos.end()));
     std::printf("read_ms=%.3f\n", mediana(lecturas));
     std::printf("median_ms=%.3f\n", mediana(tiempos));
     return 0;
