@@ -1324,7 +1324,7 @@ bool llenar_eje(Eje& eje, int desde, int hasta, Eje* copia = nullptr, bool* cabe
         // The vector sine is within a few units in the last place of the C library's, so the
         // rounded weights come out the same unless one lies almost on a half, or a small sum
         // magnifies the difference: then the output is done again with the C library's.
-        for (bool rapido = eje.nivel == NivelSimd::avx512;; rapido = false) {
+        for (bool rapido = LANCZOS_X86 && eje.nivel == NivelSimd::avx512;; rapido = false) {
             for (int x = 0; x < xmax; ++x) {
                 k[x] = (x + xmin - center + 0.5) * ss;
             }
@@ -1345,7 +1345,8 @@ bool llenar_eje(Eje& eje, int desde, int hasta, Eje* copia = nullptr, bool* cabe
             bool dudoso = rapido && std::abs(ww) < 0.5;
             for (int x = 0; x < xmax; ++x) {
                 const double w = ww != 0.0 ? k[x] / ww : k[x];
-                // (int)(w * 2^BITS_PESO -+ 0.5), rounding halves away from zero.
+                // v = w * 2^BITS_PESO to the nearest integer, halves away from zero, as
+                // (int)(v + 0.5) and (int)(v - 0.5) do for either sign.
                 const double f = std::abs(w * (1 << BITS_PESO)) + 0.5;
                 const int32_t r = static_cast<int32_t>(f);
                 const double resto = f - r;
