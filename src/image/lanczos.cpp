@@ -568,7 +568,7 @@ size_t memoria_avx512(const Eje& e) {
 }
 
 // How far ahead of each row's loads the next bytes are asked from memory: the processor's own
-// prefetching does not keep up with sixteen rows at once.
+// prefetching does not keep up with four rows read side by side.
 constexpr int DISTANCIA = 512;
 
 // The groups of `cuantas` rows, four rows at a time, so that each group gets its 64 bytes in one
