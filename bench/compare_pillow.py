@@ -97,7 +97,7 @@ def main():
         todo_identico = True
         escalado = []
         print(f"Pillow {PIL.__version__}, cores {NUCLEOS}, median of {opciones.runs} runs "
-          "(ours: of as many more as fill the time Pillow's took)")
+              "(ours: of as many more as fill the time Pillow's took)")
         print(f"{'case':<22} {'pillow ms':>9} {'ours ms':>8} {'ratio':>7} {'read ms':>8} "
               f"{'ours/read':>9}  identical at each level")
         for origen, destino in CASOS:
