@@ -212,7 +212,7 @@ void TestLanczos::nucleos_e_hilos_dan_lo_mismo_data() {
         QSize destino;
     } casos[] = {
         {"shrink", ruido(1501, 1103, 20240611), {71, 53}},
-        // Kernels of 12 to 14 taps (one 16-tap step), shorter at the edges.
+        // Kernels of 12 to 14 taps, shorter at the edges.
         {"mild shrink", ruido(1501, 1103, 20240611), {701, 503}},
         {"vertical only", ruido(701, 1103, 20240611), {701, 37}},
         {"horizontal only", ruido(1501, 301, 20240611), {113, 301}},
@@ -262,10 +262,10 @@ void TestLanczos::pesos_iguales_en_cada_nivel() {
         tamanos.append({1 + int(generador() % 8000), 1 + int(generador() % 1000)});
     }
     tamanos.append({{6000, 401}, {4000, 267}, {100000, 7}, {7, 100000}});
-    for (NivelSimd nivel : niveles_del_procesador()) {
-        for (const auto& [n, m] : tamanos) {
-            limitar_lanczos(NivelSimd::portable, 0);
-            const std::vector<int32_t> referencia = pesos_lanczos(n, m);
+    for (const auto& [n, m] : tamanos) {
+        limitar_lanczos(NivelSimd::portable, 0);
+        const std::vector<int32_t> referencia = pesos_lanczos(n, m);
+        for (NivelSimd nivel : niveles_del_procesador()) {
             limitar_lanczos(nivel, 0);
             if (pesos_lanczos(n, m) != referencia) {
                 QFAIL(qPrintable(QStringLiteral("%1 -> %2 at %3: the weights differ")
