@@ -1,9 +1,12 @@
 // redibujo_bench [FRAMES] Times the live-resize redraw of a cover showing a 6000x4000 camera-sized
 // logo, offscreen: for each size of a drag, the cover's canvas takes the size, as it does when
 // its window is resized (the cover lays the logo out again for it), and is painted into a pixmap,
-// which resamples the logo. Prints the median and the 95th percentile of the frame times.
+// which resamples the logo. Prints the median and the 95th percentile of the frame times, and
+// the median time to read a picture of the logo's size once, taken after every frame: on a shared
+// machine it shows how much memory the neighbours left during the same minutes.
 #include "app/programa.h"
 #include "image/lanczos.h"
+#include "lectura.h"
 #include "settings/config.h"
 #include "window/lienzo.h"
 
@@ -80,7 +83,8 @@ int main(int argc, char** argv) {
     const int cuadros = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 120;
 
     const QString ruta_logo = carpeta.filePath("foto.jpg");
-    if (!foto(6000, 4000).save(ruta_logo, "JPEG", 92)) {
+    const QImage original = foto(6000, 4000);
+    if (!original.save(ruta_logo, "JPEG", 92)) {
         std::fprintf(stderr, "could not write the logo\n");
         return 1;
     }
@@ -103,7 +107,8 @@ int main(int argc, char** argv) {
     lienzo->grab();
 
     // A drag of the south-east corner: both sides grow, unevenly, a few pixels per event.
-    std::vector<double> tiempos;
+    const int hilos = std::max(QThread::idealThreadCount(), 1);
+    std::vector<double> tiempos, lecturas;
     for (int i = 0; i < cuadros; ++i) {
         const QSize tamano(400 + i * 600 / cuadros, 300 + i * 400 / cuadros + (i % 3));
         const auto inicio = std::chrono::steady_clock::now();
@@ -116,10 +121,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         tiempos.push_back(std::chrono::duration<double, std::milli>(fin - inicio).count());
+        lecturas.push_back(leer_una_vez(original, hilos));
     }
     std::printf("logo=6000x4000 frames=%d sizes=400x300..1000x700 threads=%d simd=%s\n", cuadros,
-                std::max(QThread::idealThreadCount(), 1),
-                nombre_nivel_simd(nivel_simd_del_procesador()));
+                hilos, nombre_nivel_simd(nivel_simd_del_procesador()));
+    std::printf("read_ms=%.3f\n", percentil(lecturas, 0.5));
     std::printf("median_ms=%.3f p95_ms=%.3f max_ms=%.3f\n", percentil(tiempos, 0.5),
                 percentil(tiempos, 0.95), percentil(tiempos, 1.0));
     return 0;

@@ -6,6 +6,7 @@
 // long a stretch as another program's.
 #include "image/carga_imagen.h"
 #include "image/lanczos.h"
+#include "lectura.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -13,10 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -31,46 +29,6 @@ double mediana(std::vector<double> tiempos) {
     std::sort(tiempos.begin(), tiempos.end());
     const size_t mitad = tiempos.size() / 2;
     return tiempos.size() % 2 ? tiempos[mitad] : (tiempos[mitad - 1] + tiempos[mitad]) / 2;
-}
-
-// Sums the bytes [desde, hasta) eight at a time, so that every cache line is read once.
-uint64_t sumar(const uchar* desde, const uchar* hasta) {
-    uint64_t a = 0, b = 0, c = 0, d = 0;
-    for (; desde + 32 <= hasta; desde += 32) {
-        uint64_t v[4];
-        std::memcpy(v, desde, 32);
-        a += v[0];
-        b += v[1];
-        c += v[2];
-        d += v[3];
-    }
-    return a + b + c + d;
-}
-
-// One read of the whole image, split in equal parts over `hilos` threads.
-double leer_una_vez(const QImage& imagen, int hilos) {
-    const uchar* bits = imagen.constBits();
-    const qsizetype total = imagen.sizeInBytes();
-    std::vector<uint64_t> sumas(hilos);
-    const auto parte = [&](int h) {
-        sumas[h] = sumar(bits + total * h / hilos, bits + total * (h + 1) / hilos);
-    };
-    const auto inicio = std::chrono::steady_clock::now();
-    std::vector<std::unique_ptr<QThread>> ayudantes;
-    for (int h = 1; h < hilos; ++h) {
-        ayudantes.emplace_back(QThread::create(parte, h));
-        ayudantes.back()->start();
-    }
-    parte(0);
-    for (auto& a : ayudantes) {
-        a->wait();
-    }
-    const auto fin = std::chrono::steady_clock::now();
-    volatile uint64_t sumidero = 0;
-    for (uint64_t s : sumas) {
-        sumidero = sumidero + s;
-    }
-    return std::chrono::duration<double, std::milli>(fin - inicio).count();
 }
 
 } // namespace
