@@ -78,13 +78,12 @@ int main(int argc, char** argv) {
     }
 
     QString error;
-    limitar_lanczos(nivel, hilos);
-    // As the program keeps a logo.
-    const QImage fuente = preparar_para_lanczos(cargar_imagen(argumentos[0], &error));
+    const QImage fuente = cargar_imagen(argumentos[0], &error);
     if (fuente.isNull()) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(argumentos[0]), qPrintable(error));
         return 1;
     }
+    limitar_lanczos(nivel, hilos);
     const QSize destino(ancho, alto);
 
     QImage resultado = redimensionar_lanczos(fuente, destino);

@@ -15,7 +15,6 @@
 #include <memory>
 #include <new>
 #include <numbers>
-#include <numeric>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -528,32 +527,6 @@ CON_AVX512 void premultiplicar_avx512(const uint8_t* o, uint8_t* d, int n) {
     premultiplicar_avx2(o + x * 4, d + x * 4, n - x);
 }
 
-// The first `cuantos` (at most 16) of sixteen three-byte pixels at p, four to each 128-bit lane,
-// whose twelve bytes `orden` puts in place (-1 for a zero), with `alfa`'s bytes set: opaque RGB
-// taken to RGBA and to whatever order follows, in one shuffle. With `entero`, all 64 bytes at p
-// may be read, which is faster than reading only the 48 used.
-CON_AVX512 inline __m512i de_rgb_avx512(const uint8_t* p, int cuantos, __m128i orden, __m512i alfa,
-                                        bool entero) {
-    const __m512i cuartetos = _mm512_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0);
-    const __m512i v = entero ? _mm512_loadu_si512(p)
-                             : _mm512_maskz_loadu_epi8((__mmask64(1) << (cuantos * 3)) - 1, p);
-    return _mm512_or_si512(
-        _mm512_shuffle_epi8(_mm512_maskz_permutexvar_epi32(TODO_512, cuartetos, v),
-                            _mm512_maskz_broadcast_i32x4(TODO_512, orden)),
-        alfa);
-}
-
-// Opaque RGB rows to RGBA, which is its own premultiplied form.
-CON_AVX512 void rgba_de_rgb_avx512(const uint8_t* o, uint8_t* d, int n) {
-    const __m128i orden = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m512i alfa = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
-    for (int x = 0; x < n; x += 16) {
-        const int cuantos = std::min(16, n - x);
-        _mm512_mask_storeu_epi32(d + x * 4, static_cast<__mmask16>((1u << cuantos) - 1),
-                                 de_rgb_avx512(o + x * 3, cuantos, orden, alfa, false));
-    }
-}
-
 // The bytes of four vectors of sums kept as three digit planes (sum of d2, of d1, of d0 with the
 // rounding term in it): (d2 << 16) + (d1 << 8) + d0, shifted down, clamped to 0..255 and packed
 // as the pack instructions do: in each 128-bit lane, that lane's four values of vector 0, then of
@@ -600,17 +573,10 @@ constexpr int DISTANCIA = 512;
 
 // The groups of `cuantas` rows, four rows at a time, so that each group gets its 64 bytes in one
 // store: the four rows' lanes trade places as in a 4 x 4 transpose. Rows past `cuantas` are
-// zeros. BYTES_PIXEL is 4 for RGBA rows, 3 for opaque RGB ones.
-template <int BYTES_PIXEL>
+// zeros.
 CON_AVX512 void agrupar_avx512(const uint8_t* const* fuente, int cuantas, int n, uint8_t* grupos) {
     const __m512i trasponer = _mm512_maskz_broadcast_i32x4(
         TODO_512, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
-    // The same order straight from three-byte pixels, the alphas (the lane's last four bytes)
-    // left to be set.
-    const __m128i trasponer_rgb =
-        _mm_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1);
-    const __m512i alfas_traspuestas =
-        _mm512_maskz_broadcast_i32x4(TODO_512, _mm_setr_epi32(0, 0, 0, -1));
     const __m512i opaco = _mm512_set1_epi8(-1);
     for (int r0 = 0; r0 < FILAS_AVX512; r0 += 4) {
         uint8_t* destino = grupos + (r0 / 4) * 64;
@@ -624,14 +590,8 @@ CON_AVX512 void agrupar_avx512(const uint8_t* const* fuente, int cuantas, int n,
                     v[j] = _mm512_setzero_si512();
                     continue;
                 }
-                const uint8_t* p = fuente[r0 + j] + x * BYTES_PIXEL;
+                const uint8_t* p = fuente[r0 + j] + x * 4;
                 _mm_prefetch(reinterpret_cast<const char*>(p) + DISTANCIA, _MM_HINT_T0);
-                if constexpr (BYTES_PIXEL == 3) {
-                    // The whole 64 bytes while they are still inside the row.
-                    v[j] = de_rgb_avx512(p, std::min(16, n - x), trasponer_rgb, alfas_traspuestas,
-                                         x + 22 <= n);
-                    continue;
-                }
                 v[j] = _mm512_maskz_loadu_epi8(validos, p);
                 // Opaque pixels are their own premultiplied form.
                 if (_mm512_mask_cmpneq_epi8_mask(validos & ALFAS_512, v[j], opaco)) {
@@ -706,11 +666,10 @@ CON_AVX512 void trasponer_16x16_avx512(__m512i v[16]) {
     }
 }
 
-template <int BYTES_PIXEL>
 CON_AVX512 void horizontal_avx512(const uint8_t* const* fuente, uint8_t* const* salidas,
                                   int cuantas, const Eje& e, uint8_t* memoria) {
     uint8_t* const grupos = memoria;
-    agrupar_avx512<BYTES_PIXEL>(fuente, cuantas, e.n, grupos);
+    agrupar_avx512(fuente, cuantas, e.n, grupos);
     // Output i of the sixteen rows, at resultados[i].
     __m512i* const resultados =
         reinterpret_cast<__m512i*>(memoria + static_cast<size_t>(grupos_avx512(e.n)) * BYTES_GRUPO);
@@ -1058,7 +1017,7 @@ Nucleos nucleos_de(NivelSimd nivel) {
 #if LANCZOS_X86
     case NivelSimd::avx512:
         return {premultiplicar_avx512,
-                {FILAS_AVX512, memoria_avx512, horizontal_avx512<4>},
+                {FILAS_AVX512, memoria_avx512, horizontal_avx512},
                 vertical_avx512,
                 despremultiplicar_avx512};
     case NivelSimd::avx2:
@@ -1073,19 +1032,6 @@ Nucleos nucleos_de(NivelSimd nivel) {
                 vertical_portable, despremultiplicar_portable};
     }
 }
-
-#if LANCZOS_X86
-void dejar_opaca(uint8_t*, int) {}
-
-// For opaque RGB at AVX-512: the rows become RGBA as they are read, and the output keeps alpha
-// 255, which leaves nothing to divide back.
-Nucleos nucleos_rgb_avx512() {
-    return {rgba_de_rgb_avx512,
-            {FILAS_AVX512, memoria_avx512, horizontal_avx512<3>},
-            vertical_avx512,
-            dejar_opaca};
-}
-#endif
 
 #if LANCZOS_X86
 // 128-bit lanes of the SSE4.1 and AVX2 horizontal kernels' vectors, and the tap pair each lane
@@ -1466,20 +1412,6 @@ void llenar_ejes(Eje* a, Eje* b) {
     b->digitos_validos = cabe_b;
 }
 
-// Whether alpha 255 comes out of this axis as 255: 255 times each output's weights, rounded and
-// clamped. Rounding each weight moves their sum from 2^22 by at most half a unit a tap, so only
-// kernels of many thousands of taps can fall short.
-bool sigue_opaca(const Eje& e) {
-    for (int i = 0; i < e.m; ++i) {
-        const int32_t* w = &e.pesos[static_cast<size_t>(i) * e.paso];
-        const int64_t suma = std::accumulate(w, w + e.cantidad[i], int64_t(0));
-        if (255 * suma + MEDIO < int64_t(255) << BITS_PESO) {
-            return false;
-        }
-    }
-    return true;
-}
-
 Eje calcular_eje(int n, int m, NivelSimd nivel, bool es_horizontal) {
     Eje eje = preparar_eje(n, m, nivel, es_horizontal);
     Eje nada;
@@ -1505,20 +1437,6 @@ QImage redimensionar(const QImage& fuente, QSize destino) {
     Eje eje_x = horizontal ? preparar_eje(nx, mx, nivel, true) : Eje{};
     Eje eje_y = vertical ? preparar_eje(ny, my, nivel, false) : Eje{};
     llenar_ejes(&eje_x, &eje_y);
-    if (fuente.format() == QImage::Format_RGB888) {
-#if LANCZOS_X86
-        const bool directo = nivel == NivelSimd::avx512 && eje_x.digitos_validos &&
-                             eje_y.digitos_validos && sigue_opaca(eje_x) && sigue_opaca(eje_y);
-#else
-        const bool directo = false;
-#endif
-        if (!directo) {
-            return redimensionar(fuente.convertToFormat(QImage::Format_RGBA8888), destino);
-        }
-#if LANCZOS_X86
-        k = nucleos_rgb_avx512();
-#endif
-    }
     // A weight too large for three bytes, which normalized Lanczos weights never are, would
     // take the AVX2 kernels.
     if (!eje_x.digitos_validos) {
@@ -1648,31 +1566,13 @@ std::vector<int32_t> pesos_lanczos(int n, int m) {
     return pesos;
 }
 
-QImage preparar_para_lanczos(QImage imagen) {
-    if (imagen.format() != QImage::Format_RGBA8888 || nivel_en_uso() != NivelSimd::avx512) {
-        return imagen;
-    }
-    for (int y = 0; y < imagen.height(); ++y) {
-        const uchar* p = imagen.constScanLine(y);
-        for (int x = 0; x < imagen.width(); ++x) {
-            if (p[4 * x + 3] != 255) {
-                return imagen;
-            }
-        }
-    }
-    QImage compacta = imagen.convertToFormat(QImage::Format_RGB888);
-    return compacta.isNull() ? imagen : compacta;
-}
-
 QImage redimensionar_lanczos(const QImage& origen, QSize destino) {
     if (origen.isNull() || destino.width() < 1 || destino.height() < 1) {
         return QImage();
     }
-    // Opaque RGB is read as it is where the AVX-512 kernels can take it: a quarter less to read.
-    const bool directo = origen.format() == QImage::Format_RGBA8888 ||
-                         (origen.format() == QImage::Format_RGB888 &&
-                          nivel_en_uso() == NivelSimd::avx512 && origen.size() != destino);
-    const QImage fuente = directo ? origen : origen.convertToFormat(QImage::Format_RGBA8888);
+    const QImage fuente = origen.format() == QImage::Format_RGBA8888
+                              ? origen
+                              : origen.convertToFormat(QImage::Format_RGBA8888);
     if (fuente.isNull()) {
         return QImage();
     }

@@ -7,16 +7,10 @@
 #include <vector>
 
 // Resamples an RGBA image (QImage::Format_RGBA8888, straight alpha) to `destino` (>= 1x1) with
-// Lanczos a=3; result is Format_RGBA8888. Any other input format is converted first, except
-// Format_RGB888 where the AVX-512 kernels read it as it is.
+// Lanczos a=3; result is Format_RGBA8888. Any other input format is converted first.
 // Reproduces Pillow's Image.resize(size, LANCZOS) on RGBA byte for byte. A null image or an
 // empty `destino` gives a null image, as does running out of memory.
 QImage redimensionar_lanczos(const QImage& origen, QSize destino);
-
-// The form of `imagen` that the resampler reads fastest: an opaque Format_RGBA8888 image as
-// Format_RGB888 where the AVX-512 kernels can read that (a quarter less memory to go through at
-// every resample), and otherwise `imagen` itself. The pixels are the same either way.
-QImage preparar_para_lanczos(QImage imagen);
 
 // For tests and the benchmark: the vector kernels and the number of threads the resampler may
 // use. The level is lowered to what the processor has; 0 threads means as many as it offers.

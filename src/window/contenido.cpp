@@ -122,7 +122,7 @@ bool VentanaTapadora::_cargar_logo(const QString& ruta, bool guardar) {
                       QFileInfo(ruta).fileName() + u'\n' + error);
         return false;
     }
-    logo_original = preparar_para_lanczos(std::move(imagen));
+    logo_original = std::move(imagen);
     logo_tk = QImage();
     datos.set_logo(ruta);
     if (guardar)

@@ -108,17 +108,6 @@ QImage ruido(int ancho, int alto, unsigned semilla) {
     return imagen;
 }
 
-// The same with every alpha at 255.
-QImage opaca(QImage imagen) {
-    for (int y = 0; y < imagen.height(); ++y) {
-        uchar* p = imagen.scanLine(y);
-        for (int x = 0; x < imagen.width(); ++x) {
-            p[4 * x + 3] = 255;
-        }
-    }
-    return imagen;
-}
-
 } // namespace
 
 class TestLanczos : public QObject {
@@ -132,7 +121,6 @@ private slots:
     void pesos_iguales_en_cada_nivel();
     void otros_formatos_se_convierten_data();
     void otros_formatos_se_convierten();
-    void opaca_en_tres_bytes();
     void entrada_invalida_data();
     void entrada_invalida();
 };
@@ -201,8 +189,13 @@ void TestLanczos::nucleos_e_hilos_dan_lo_mismo_data() {
     QTest::addColumn<QSize>("destino");
     QTest::addColumn<NivelSimd>("nivel");
     QTest::addColumn<int>("hilos");
-    const QImage sin_alfa = opaca(ruido(1501, 1103, 20240611));
-    const QImage rgb = sin_alfa.convertToFormat(QImage::Format_RGB888);
+    QImage opaca = ruido(1501, 1103, 20240611);
+    for (int y = 0; y < opaca.height(); ++y) {
+        uchar* p = opaca.scanLine(y);
+        for (int x = 0; x < opaca.width(); ++x) {
+            p[4 * x + 3] = 255;
+        }
+    }
     // Every colour at every alpha in one row; doubling the rows takes each pixel to the output
     // with weight one, through premultiplying and back.
     QImage todas(65536, 1, QImage::Format_RGBA8888);
@@ -226,16 +219,8 @@ void TestLanczos::nucleos_e_hilos_dan_lo_mismo_data() {
         {"enlarge", ruido(97, 61, 20240611), {1203, 777}},
         // Fewer rows than the vector kernels take at once.
         {"few rows", ruido(203, 7, 20240611), {29, 5}},
-        {"opaque", sin_alfa, {113, 83}},
+        {"opaque", opaca, {113, 83}},
         {"every colour and alpha", todas, {65536, 2}},
-        // Three bytes a pixel, read as they are at AVX-512: rows that end inside a vector,
-        // blocks of fewer rows, each pass alone.
-        {"RGB shrink", rgb, {71, 53}},
-        {"RGB mild shrink", rgb, {701, 503}},
-        {"RGB vertical only", rgb, {1501, 37}},
-        {"RGB horizontal only", rgb, {113, 1103}},
-        {"RGB enlarge", rgb.copy(0, 0, 97, 61), {1203, 777}},
-        {"RGB few rows", rgb.copy(0, 0, 203, 7), {29, 5}},
     };
     for (const auto& c : casos) {
         for (NivelSimd nivel : niveles_del_procesador()) {
@@ -311,28 +296,6 @@ void TestLanczos::otros_formatos_se_convierten() {
     QCOMPARE(obtenida.format(), QImage::Format_RGBA8888);
     const QString distintas = diferencias(obtenida, esperada);
     QVERIFY2(distintas.isEmpty(), qPrintable(distintas));
-}
-
-// An opaque image is kept in three bytes a pixel where the AVX-512 kernels read that, and
-// resamples the same at every size, its own included.
-void TestLanczos::opaca_en_tres_bytes() {
-    const QImage sin_alfa = opaca(ruido(45, 33, 7));
-    const QImage translucida = ruido(45, 33, 7);
-    for (NivelSimd nivel : niveles_del_procesador()) {
-        limitar_lanczos(nivel, 0);
-        const QImage preparada = preparar_para_lanczos(sin_alfa);
-        QCOMPARE(preparada.format(),
-                 nivel == NivelSimd::avx512 ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
-        QCOMPARE(preparada.convertToFormat(QImage::Format_RGBA8888), sin_alfa);
-        QCOMPARE(preparar_para_lanczos(translucida).format(), QImage::Format_RGBA8888);
-        for (const QSize destino : {QSize(45, 33), QSize(19, 40), QSize(45, 7), QSize(90, 33)}) {
-            const QImage obtenida = redimensionar_lanczos(preparada, destino);
-            QCOMPARE(obtenida.format(), QImage::Format_RGBA8888);
-            const QString distintas =
-                diferencias(obtenida, redimensionar_lanczos(sin_alfa, destino));
-            QVERIFY2(distintas.isEmpty(), qPrintable(distintas));
-        }
-    }
 }
 
 void TestLanczos::entrada_invalida_data() {
