@@ -99,6 +99,8 @@ struct Eje {
     // The same bytes for the vertical pass: for each four taps, three 32-bit values (d0, d1, d2
     // of the four), at digitos_v[i * paso / 4 * 3].
     std::vector<int32_t> digitos_v;
+    // For AVX-512's horizontal pass: output i's alpha where every source alpha is 255.
+    std::vector<int32_t> alfa_opaca;
 };
 
 inline uint8_t recortar(int32_t suma) {
@@ -527,22 +529,31 @@ CON_AVX512 void premultiplicar_avx512(const uint8_t* o, uint8_t* d, int n) {
     premultiplicar_avx2(o + x * 4, d + x * 4, n - x);
 }
 
-// The bytes of four vectors of sums kept as three digit planes (sum of d2, of d1, of d0 with the
-// rounding term in it): (d2 << 16) + (d1 << 8) + d0, shifted down, clamped to 0..255 and packed
-// as the pack instructions do: in each 128-bit lane, that lane's four values of vector 0, then of
-// vectors 1, 2 and 3.
+// A vector of sums kept as three digit planes (sum of d2, of d1, of d0 with the rounding term in
+// it): (d2 << 16) + (d1 << 8) + d0, shifted down.
+CON_AVX512 inline __m512i suma_de_digitos_avx512(__m512i d0, __m512i d1, __m512i d2) {
+    const __m512i suma =
+        _mm512_add_epi32(_mm512_add_epi32(_mm512_maskz_slli_epi32(TODO_512, d2, 16),
+                                          _mm512_maskz_slli_epi32(TODO_512, d1, 8)),
+                         d0);
+    return _mm512_maskz_srai_epi32(TODO_512, suma, BITS_PESO);
+}
+
+// Four such vectors clamped to 0..255 and packed as the pack instructions do: in each 128-bit
+// lane, that lane's four values of vector 0, then of vectors 1, 2 and 3.
+CON_AVX512 inline __m512i bytes_de_sumas_avx512(const __m512i s[4]) {
+    return _mm512_packus_epi16(_mm512_packs_epi32(s[0], s[1]), _mm512_packs_epi32(s[2], s[3]));
+}
+
+// The bytes of four vectors of digit sums.
 CON_AVX512 inline __m512i bytes_de_digitos_avx512(const __m512i d0[4], const __m512i d1[4],
                                                   const __m512i d2[4]) {
     __m512i s[4];
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
-        const __m512i suma =
-            _mm512_add_epi32(_mm512_add_epi32(_mm512_maskz_slli_epi32(TODO_512, d2[k], 16),
-                                              _mm512_maskz_slli_epi32(TODO_512, d1[k], 8)),
-                             d0[k]);
-        s[k] = _mm512_maskz_srai_epi32(TODO_512, suma, BITS_PESO);
+        s[k] = suma_de_digitos_avx512(d0[k], d1[k], d2[k]);
     }
-    return _mm512_packus_epi16(_mm512_packs_epi32(s[0], s[1]), _mm512_packs_epi32(s[2], s[3]));
+    return bytes_de_sumas_avx512(s);
 }
 
 // The horizontal pass takes sixteen rows at a time. Their premultiplied pixels are first laid
@@ -614,29 +625,119 @@ CON_AVX512 void agrupar_avx512(const uint8_t* const* fuente, int cuantas, int n,
     }
 }
 
+// Opaque rows need no alpha in the groups: each output's alpha is the same for every row, from
+// its weights alone. Their groups are the four vectors above without the alpha dwords, the 48
+// left in order in three vectors, 192 bytes a group.
+constexpr int BYTES_GRUPO_OPACO = 192;
+
+// agrupar_avx512 for rows all opaque, sixteen rows at each step of sixteen columns. False, with
+// the groups unfinished, at the first pixel that is not opaque.
+CON_AVX512 bool agrupar_opacas_avx512(const uint8_t* const* fuente, int cuantas, int n,
+                                      uint8_t* grupos) {
+    const __m512i trasponer = _mm512_maskz_broadcast_i32x4(
+        TODO_512, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+    const __m512i opaco = _mm512_set1_epi8(-1);
+    // Dword t of the 48 comes from four-row vector t / 12, dword (t % 12 / 3) * 4 + t % 3.
+    const __m512i sin_alfa[3] = {
+        _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20),
+        _mm512_setr_epi32(5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25),
+        _mm512_setr_epi32(10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30),
+    };
+    uint8_t* destino = grupos;
+    for (int x = 0; x < n; x += 16, destino += 4 * BYTES_GRUPO_OPACO) {
+        const __mmask64 validos = n - x >= 16 ? ~__mmask64(0) : (__mmask64(1) << ((n - x) * 4)) - 1;
+        // q[c][g]: rows 4c to 4c + 3 of group g.
+        __m512i q[4][4];
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c) {
+            __m512i v[4];
+#pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j) {
+                if (4 * c + j >= cuantas) {
+                    v[j] = _mm512_setzero_si512();
+                    continue;
+                }
+                const uint8_t* p = fuente[4 * c + j] + x * 4;
+                _mm_prefetch(reinterpret_cast<const char*>(p) + DISTANCIA, _MM_HINT_T0);
+                v[j] = _mm512_maskz_loadu_epi8(validos, p);
+                if (_mm512_mask_cmpneq_epi8_mask(validos & ALFAS_512, v[j], opaco)) {
+                    return false;
+                }
+                v[j] = _mm512_shuffle_epi8(v[j], trasponer);
+            }
+            const __m512i t0 = _mm512_maskz_shuffle_i32x4(TODO_512, v[0], v[1], 0x44);
+            const __m512i t1 = _mm512_maskz_shuffle_i32x4(TODO_512, v[0], v[1], 0xEE);
+            const __m512i t2 = _mm512_maskz_shuffle_i32x4(TODO_512, v[2], v[3], 0x44);
+            const __m512i t3 = _mm512_maskz_shuffle_i32x4(TODO_512, v[2], v[3], 0xEE);
+            q[c][0] = _mm512_maskz_shuffle_i32x4(TODO_512, t0, t2, 0x88);
+            q[c][1] = _mm512_maskz_shuffle_i32x4(TODO_512, t0, t2, 0xDD);
+            q[c][2] = _mm512_maskz_shuffle_i32x4(TODO_512, t1, t3, 0x88);
+            q[c][3] = _mm512_maskz_shuffle_i32x4(TODO_512, t1, t3, 0xDD);
+        }
+#pragma GCC unroll 4
+        for (int g = 0; g < 4; ++g) {
+#pragma GCC unroll 3
+            for (int k = 0; k < 3; ++k) {
+                _mm512_store_si512(destino + g * BYTES_GRUPO_OPACO + 64 * k,
+                                   _mm512_permutex2var_epi32(q[k][g], sin_alfa[k], q[k + 1][g]));
+            }
+        }
+    }
+    return true;
+}
+
 // One output pixel of the sixteen rows, row r's in 32-bit lane r, from `grupos` groups.
-CON_AVX512 inline __m512i salida_avx512(const uint8_t* g, const int32_t* w, int grupos) {
+// VECTORES is 4 for the groups of agrupar_avx512, 3 for those of agrupar_opacas_avx512, whose
+// output alpha is `alfa` in every row.
+template <int VECTORES>
+CON_AVX512 inline __m512i salida_avx512(const uint8_t* g, const int32_t* w, int grupos, int alfa) {
     __m512i d0[4], d1[4], d2[4];
 #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < VECTORES; ++k) {
         d0[k] = _mm512_set1_epi32(MEDIO);
         d1[k] = d2[k] = _mm512_setzero_si512();
     }
 #pragma GCC unroll 2
-    for (int j = 0; j < grupos; ++j, g += BYTES_GRUPO, w += 3) {
+    for (int j = 0; j < grupos; ++j, g += 64 * VECTORES, w += 3) {
         const __m512i w0 = _mm512_set1_epi32(w[0]);
         const __m512i w1 = _mm512_set1_epi32(w[1]);
         const __m512i w2 = _mm512_set1_epi32(w[2]);
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < VECTORES; ++k) {
             const __m512i p = _mm512_load_si512(g + 64 * k);
             d0[k] = _mm512_dpbusd_epi32(d0[k], p, w0);
             d1[k] = _mm512_dpbusd_epi32(d1[k], p, w1);
             d2[k] = _mm512_dpbusd_epi32(d2[k], p, w2);
         }
     }
+    __m512i s[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < VECTORES; ++k) {
+        s[k] = suma_de_digitos_avx512(d0[k], d1[k], d2[k]);
+    }
+    if constexpr (VECTORES == 3) {
+        // Back to four rows a vector, the 48 sums in order with each row's alpha after its
+        // colour: vector c, dword p holds sum 12c + (p / 4) * 3 + p % 4.
+        const __m512i a = _mm512_set1_epi32(alfa);
+        constexpr __mmask16 ALFAS = 0x8888;
+        const __m512i c3 = _mm512_maskz_permutexvar_epi32(
+            TODO_512, _mm512_setr_epi32(4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0, 13, 14, 15, 0),
+            s[2]);
+        const __m512i c2 = _mm512_permutex2var_epi32(
+            s[1], _mm512_setr_epi32(8, 9, 10, 0, 11, 12, 13, 0, 14, 15, 16, 0, 17, 18, 19, 0),
+            s[2]);
+        const __m512i c1 = _mm512_permutex2var_epi32(
+            s[0], _mm512_setr_epi32(12, 13, 14, 0, 15, 16, 17, 0, 18, 19, 20, 0, 21, 22, 23, 0),
+            s[1]);
+        const __m512i c0 = _mm512_maskz_permutexvar_epi32(
+            TODO_512, _mm512_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0), s[0]);
+        s[0] = _mm512_mask_mov_epi32(c0, ALFAS, a);
+        s[1] = _mm512_mask_mov_epi32(c1, ALFAS, a);
+        s[2] = _mm512_mask_mov_epi32(c2, ALFAS, a);
+        s[3] = _mm512_mask_mov_epi32(c3, ALFAS, a);
+    }
     // After the packs, lane j holds rows j, 4 + j, 8 + j and 12 + j.
-    const __m512i filas = bytes_de_digitos_avx512(d0, d1, d2);
+    const __m512i filas = bytes_de_sumas_avx512(s);
     const __m512i en_orden =
         _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     return _mm512_maskz_permutexvar_epi32(TODO_512, en_orden, filas);
@@ -669,16 +770,21 @@ CON_AVX512 void trasponer_16x16_avx512(__m512i v[16]) {
 CON_AVX512 void horizontal_avx512(const uint8_t* const* fuente, uint8_t* const* salidas,
                                   int cuantas, const Eje& e, uint8_t* memoria) {
     uint8_t* const grupos = memoria;
-    agrupar_avx512(fuente, cuantas, e.n, grupos);
+    const bool opacas = agrupar_opacas_avx512(fuente, cuantas, e.n, grupos);
+    if (!opacas) {
+        agrupar_avx512(fuente, cuantas, e.n, grupos);
+    }
     // Output i of the sixteen rows, at resultados[i].
     __m512i* const resultados =
         reinterpret_cast<__m512i*>(memoria + static_cast<size_t>(grupos_avx512(e.n)) * BYTES_GRUPO);
     for (int i = 0; i < e.m; ++i) {
         const int desplazamiento = e.inicio[i] % 4;
         const int cuantos = (desplazamiento + e.cantidad[i] + 3) / 4;
-        const uint8_t* g = grupos + static_cast<ptrdiff_t>(e.inicio[i] / 4) * BYTES_GRUPO;
         const int32_t* w = &e.digitos_h[static_cast<size_t>(i) * e.paso_digitos_h];
-        const __m512i r = salida_avx512(g, w, cuantos);
+        const ptrdiff_t grupo = e.inicio[i] / 4;
+        const __m512i r = opacas ? salida_avx512<3>(grupos + grupo * BYTES_GRUPO_OPACO, w, cuantos,
+                                                    e.alfa_opaca[i])
+                                 : salida_avx512<4>(grupos + grupo * BYTES_GRUPO, w, cuantos, 0);
         _mm512_store_si512(resultados + i, r);
     }
     // Back to rows: sixteen outputs at a time through a transpose, the rest one by one.
@@ -1211,6 +1317,12 @@ bool repartir_pares(Eje& eje, int xx, const Carriles* carriles) {
         return true;
     }
     if (!eje.digitos_h.empty()) {
+        // What 255 in every tap gives, in the kernels' wrapping 32-bit sums.
+        uint32_t alfa = MEDIO;
+        for (int t = 0; t < cantidad; ++t) {
+            alfa += 255u * static_cast<uint32_t>(eje.pesos[fila + t]);
+        }
+        eje.alfa_opaca[xx] = recortar(static_cast<int32_t>(alfa));
         // Counted from the start of the group of four columns the first tap is in.
         return digitos_avx512(&eje.pesos[fila], cantidad, eje.inicio[xx] % 4,
                               &eje.digitos_h[static_cast<size_t>(xx) * eje.paso_digitos_h]);
@@ -1261,6 +1373,7 @@ Eje preparar_eje(int n, int m, NivelSimd nivel, bool es_horizontal) {
                 // Up to three zero weights before the first tap.
                 eje.paso_digitos_h = (ksize + 3 + 3) / 4 * 3;
                 eje.digitos_h.assign(static_cast<size_t>(m) * eje.paso_digitos_h, 0);
+                eje.alfa_opaca.assign(m, 0);
             } else {
                 const int taps = 2 * carriles.cuantos;
                 eje.paso_pares_h = (ksize + taps - 1) / taps * taps;

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 Q_DECLARE_METATYPE(NivelSimd)
@@ -196,6 +197,14 @@ void TestLanczos::nucleos_e_hilos_dan_lo_mismo_data() {
             p[4 * x + 3] = 255;
         }
     }
+    // Opaque but for its last pixel; opaque in its top rows only, the last of them sharing a
+    // block of sixteen rows with translucent ones.
+    QImage casi_opaca = opaca;
+    casi_opaca.scanLine(casi_opaca.height() - 1)[4 * (casi_opaca.width() - 1) + 3] = 128;
+    QImage media_opaca = ruido(1501, 1103, 20240611);
+    for (int y = 0; y < 600; ++y) {
+        std::memcpy(media_opaca.scanLine(y), opaca.constScanLine(y), 1501 * 4);
+    }
     // Every colour at every alpha in one row; doubling the rows takes each pixel to the output
     // with weight one, through premultiplying and back.
     QImage todas(65536, 1, QImage::Format_RGBA8888);
@@ -220,6 +229,8 @@ void TestLanczos::nucleos_e_hilos_dan_lo_mismo_data() {
         // Fewer rows than the vector kernels take at once.
         {"few rows", ruido(203, 7, 20240611), {29, 5}},
         {"opaque", opaca, {113, 83}},
+        {"opaque but one pixel", casi_opaca, {113, 83}},
+        {"opaque top rows", media_opaca, {113, 83}},
         {"every colour and alpha", todas, {65536, 2}},
     };
     for (const auto& c : casos) {
