@@ -643,6 +643,16 @@ CON_AVX512 bool agrupar_opacas_avx512(const uint8_t* const* fuente, int cuantas,
         _mm512_setr_epi32(5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25),
         _mm512_setr_epi32(10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30),
     };
+    // A translucent edge on the right would only show at the end, after all the work: the last
+    // sixteen pixels of each row are looked at first.
+    const int ultimos = std::max(0, n - 16);
+    const __mmask64 al_final = n >= 16 ? ~__mmask64(0) : (__mmask64(1) << (n * 4)) - 1;
+    for (int r = 0; r < cuantas; ++r) {
+        const __m512i v = _mm512_maskz_loadu_epi8(al_final, fuente[r] + ultimos * 4);
+        if (_mm512_mask_cmpneq_epi8_mask(al_final & ALFAS_512, v, opaco)) {
+            return false;
+        }
+    }
     uint8_t* destino = grupos;
     for (int x = 0; x < n; x += 16, destino += 4 * BYTES_GRUPO_OPACO) {
         const __mmask64 validos = n - x >= 16 ? ~__mmask64(0) : (__mmask64(1) << ((n - x) * 4)) - 1;

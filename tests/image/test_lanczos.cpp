@@ -197,10 +197,10 @@ void TestLanczos::nucleos_e_hilos_dan_lo_mismo_data() {
             p[4 * x + 3] = 255;
         }
     }
-    // Opaque but for its last pixel; opaque in its top rows only, the last of them sharing a
-    // block of sixteen rows with translucent ones.
+    // Opaque but for one pixel in the middle of its last row; opaque in its top rows only, the
+    // last of them sharing a block of sixteen rows with translucent ones.
     QImage casi_opaca = opaca;
-    casi_opaca.scanLine(casi_opaca.height() - 1)[4 * (casi_opaca.width() - 1) + 3] = 128;
+    casi_opaca.scanLine(casi_opaca.height() - 1)[4 * 750 + 3] = 128;
     QImage media_opaca = ruido(1501, 1103, 20240611);
     for (int y = 0; y < 600; ++y) {
         std::memcpy(media_opaca.scanLine(y), opaca.constScanLine(y), 1501 * 4);
