@@ -22,6 +22,13 @@ teclear_en_testigo dos
 abrir_menu 1075 80
 teclas Escape
 menu_cerrado
+if [ -n "$WINDOWS" ] && ! sondear 2 foco_en_testigo; then
+    # Under wine the terminal is an X window that win32 cannot name, so the program has no
+    # window to give the keyboard back to (on Windows it gives it to the DJ program's own):
+    # whether it comes back after a menu is a race between the window manager and wine, which
+    # hands the activation to the cover that owned the menu. The DJ clicks the terminal.
+    xdotool windowactivate --sync "$TESTIGO"
+fi
 teclear_en_testigo tres
 
 abrir_dialogo() {
