@@ -585,9 +585,27 @@ constexpr int DISTANCIA = 512;
 // The groups of `cuantas` rows, four rows at a time, so that each group gets its 64 bytes in one
 // store: the four rows' lanes trade places as in a 4 x 4 transpose. Rows past `cuantas` are
 // zeros.
-CON_AVX512 void agrupar_avx512(const uint8_t* const* fuente, int cuantas, int n, uint8_t* grupos) {
+// Sixteen premultiplied pixels of each of four rows as the four groups of four columns they
+// fill: group g's four rows, one to a 128-bit lane.
+CON_AVX512 inline void en_grupos_avx512(const __m512i filas[4], __m512i grupos[4]) {
     const __m512i trasponer = _mm512_maskz_broadcast_i32x4(
         TODO_512, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+    __m512i v[4];
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        v[j] = _mm512_shuffle_epi8(filas[j], trasponer);
+    }
+    const __m512i t0 = _mm512_maskz_shuffle_i32x4(TODO_512, v[0], v[1], 0x44);
+    const __m512i t1 = _mm512_maskz_shuffle_i32x4(TODO_512, v[0], v[1], 0xEE);
+    const __m512i t2 = _mm512_maskz_shuffle_i32x4(TODO_512, v[2], v[3], 0x44);
+    const __m512i t3 = _mm512_maskz_shuffle_i32x4(TODO_512, v[2], v[3], 0xEE);
+    grupos[0] = _mm512_maskz_shuffle_i32x4(TODO_512, t0, t2, 0x88);
+    grupos[1] = _mm512_maskz_shuffle_i32x4(TODO_512, t0, t2, 0xDD);
+    grupos[2] = _mm512_maskz_shuffle_i32x4(TODO_512, t1, t3, 0x88);
+    grupos[3] = _mm512_maskz_shuffle_i32x4(TODO_512, t1, t3, 0xDD);
+}
+
+CON_AVX512 void agrupar_avx512(const uint8_t* const* fuente, int cuantas, int n, uint8_t* grupos) {
     const __m512i opaco = _mm512_set1_epi8(-1);
     for (int r0 = 0; r0 < FILAS_AVX512; r0 += 4) {
         uint8_t* destino = grupos + (r0 / 4) * 64;
@@ -608,19 +626,13 @@ CON_AVX512 void agrupar_avx512(const uint8_t* const* fuente, int cuantas, int n,
                 if (_mm512_mask_cmpneq_epi8_mask(validos & ALFAS_512, v[j], opaco)) {
                     v[j] = premultiplicado_avx512(v[j]);
                 }
-                v[j] = _mm512_shuffle_epi8(v[j], trasponer);
             }
-            const __m512i t0 = _mm512_maskz_shuffle_i32x4(TODO_512, v[0], v[1], 0x44);
-            const __m512i t1 = _mm512_maskz_shuffle_i32x4(TODO_512, v[0], v[1], 0xEE);
-            const __m512i t2 = _mm512_maskz_shuffle_i32x4(TODO_512, v[2], v[3], 0x44);
-            const __m512i t3 = _mm512_maskz_shuffle_i32x4(TODO_512, v[2], v[3], 0xEE);
-            _mm512_store_si512(destino, _mm512_maskz_shuffle_i32x4(TODO_512, t0, t2, 0x88));
-            _mm512_store_si512(destino + BYTES_GRUPO,
-                               _mm512_maskz_shuffle_i32x4(TODO_512, t0, t2, 0xDD));
-            _mm512_store_si512(destino + 2 * BYTES_GRUPO,
-                               _mm512_maskz_shuffle_i32x4(TODO_512, t1, t3, 0x88));
-            _mm512_store_si512(destino + 3 * BYTES_GRUPO,
-                               _mm512_maskz_shuffle_i32x4(TODO_512, t1, t3, 0xDD));
+            __m512i g[4];
+            en_grupos_avx512(v, g);
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k) {
+                _mm512_store_si512(destino + k * BYTES_GRUPO, g[k]);
+            }
         }
     }
 }
@@ -634,8 +646,6 @@ constexpr int BYTES_GRUPO_OPACO = 192;
 // the groups unfinished, at the first pixel that is not opaque.
 CON_AVX512 bool agrupar_opacas_avx512(const uint8_t* const* fuente, int cuantas, int n,
                                       uint8_t* grupos) {
-    const __m512i trasponer = _mm512_maskz_broadcast_i32x4(
-        TODO_512, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
     const __m512i opaco = _mm512_set1_epi8(-1);
     // Dword t of the 48 comes from four-row vector t / 12, dword (t % 12 / 3) * 4 + t % 3.
     const __m512i sin_alfa[3] = {
@@ -673,16 +683,8 @@ CON_AVX512 bool agrupar_opacas_avx512(const uint8_t* const* fuente, int cuantas,
                 if (_mm512_mask_cmpneq_epi8_mask(validos & ALFAS_512, v[j], opaco)) {
                     return false;
                 }
-                v[j] = _mm512_shuffle_epi8(v[j], trasponer);
             }
-            const __m512i t0 = _mm512_maskz_shuffle_i32x4(TODO_512, v[0], v[1], 0x44);
-            const __m512i t1 = _mm512_maskz_shuffle_i32x4(TODO_512, v[0], v[1], 0xEE);
-            const __m512i t2 = _mm512_maskz_shuffle_i32x4(TODO_512, v[2], v[3], 0x44);
-            const __m512i t3 = _mm512_maskz_shuffle_i32x4(TODO_512, v[2], v[3], 0xEE);
-            q[c][0] = _mm512_maskz_shuffle_i32x4(TODO_512, t0, t2, 0x88);
-            q[c][1] = _mm512_maskz_shuffle_i32x4(TODO_512, t0, t2, 0xDD);
-            q[c][2] = _mm512_maskz_shuffle_i32x4(TODO_512, t1, t3, 0x88);
-            q[c][3] = _mm512_maskz_shuffle_i32x4(TODO_512, t1, t3, 0xDD);
+            en_grupos_avx512(v, q[c]);
         }
 #pragma GCC unroll 4
         for (int g = 0; g < 4; ++g) {
