@@ -23,10 +23,7 @@ cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j "$jobs"
 
 # Two at a time: wine processes starting together slow each other down until a double-click
-# reads as two clicks, and a test under wine gets three tries (the preset's repeat): when a
-# cover's menu closes, wine sometimes gives the activation to the cover, the popup's owner,
-# before the window manager gives it back to the terminal the test types into, which win32
-# cannot name; that costs e2e_foco about one run in three here.
+# reads as two clicks, and a test under wine gets a second try (the preset's repeat).
 CTEST_PARALLEL_LEVEL=$((jobs < 2 ? jobs : 2)) cmake --workflow --preset windows-mingw
 
 cmake --preset fuzz
