@@ -74,6 +74,12 @@ double lanczos(double x) {
 // at pesos[i * paso]. The vector kernels read them as 16-bit halves: `pares_v` holds, for each
 // pair of taps, the alto and the bajo pair (vertical pass, at pares_v[i * paso]); `pares_h` the
 // same in the order of the horizontal kernels' lanes, `paso_pares_h` values per output.
+// Groups [desde, hasta) of an output's.
+struct Tramo {
+    int desde = 0;
+    int hasta = 0;
+};
+
 struct Eje {
     int n = 0;
     int m = 0;
@@ -99,8 +105,11 @@ struct Eje {
     // The same bytes for the vertical pass: for each four taps, three 32-bit values (d0, d1, d2
     // of the four), at digitos_v[i * paso / 4 * 3].
     std::vector<int32_t> digitos_v;
-    // For AVX-512's horizontal pass: output i's alpha where every source alpha is 255.
+    // For AVX-512's horizontal pass: output i's alpha where every source alpha is 255, and the
+    // groups of four columns in which its d2 bytes are not all zero (d2 is 0 wherever a weight
+    // is below 2^15 or so, as in the kernel's tails).
     std::vector<int32_t> alfa_opaca;
+    std::vector<Tramo> altos_h;
 };
 
 inline uint8_t recortar(int32_t suma) {
@@ -698,30 +707,43 @@ CON_AVX512 bool agrupar_opacas_avx512(const uint8_t* const* fuente, int cuantas,
     return true;
 }
 
-// One output pixel of the sixteen rows, row r's in 32-bit lane r, from `grupos` groups.
-// VECTORES is 4 for the groups of agrupar_avx512, 3 for those of agrupar_opacas_avx512, whose
-// output alpha is `alfa` in every row.
+// The products of groups [desde, hasta) added to the digit sums, those of d2 only with CON_D2.
+template <int VECTORES, bool CON_D2>
+CON_AVX512 inline void sumar_grupos_avx512(const uint8_t* g, const int32_t* w, int desde, int hasta,
+                                           __m512i d0[], __m512i d1[], __m512i d2[]) {
+    g += static_cast<ptrdiff_t>(desde) * 64 * VECTORES;
+    w += desde * 3;
+#pragma GCC unroll 2
+    for (int j = desde; j < hasta; ++j, g += 64 * VECTORES, w += 3) {
+        const __m512i w0 = _mm512_set1_epi32(w[0]);
+        const __m512i w1 = _mm512_set1_epi32(w[1]);
+#pragma GCC unroll 4
+        for (int k = 0; k < VECTORES; ++k) {
+            const __m512i p = _mm512_load_si512(g + 64 * k);
+            d0[k] = _mm512_dpbusd_epi32(d0[k], p, w0);
+            d1[k] = _mm512_dpbusd_epi32(d1[k], p, w1);
+            if constexpr (CON_D2) {
+                d2[k] = _mm512_dpbusd_epi32(d2[k], p, _mm512_set1_epi32(w[2]));
+            }
+        }
+    }
+}
+
+// One output pixel of the sixteen rows, row r's in 32-bit lane r, from `grupos` groups, whose
+// d2 bytes are zero outside `altos`. VECTORES is 4 for the groups of agrupar_avx512, 3 for those
+// of agrupar_opacas_avx512, whose output alpha is `alfa` in every row.
 template <int VECTORES>
-CON_AVX512 inline __m512i salida_avx512(const uint8_t* g, const int32_t* w, int grupos, int alfa) {
+CON_AVX512 inline __m512i salida_avx512(const uint8_t* g, const int32_t* w, int grupos, Tramo altos,
+                                        int alfa) {
     __m512i d0[4], d1[4], d2[4];
 #pragma GCC unroll 4
     for (int k = 0; k < VECTORES; ++k) {
         d0[k] = _mm512_set1_epi32(MEDIO);
         d1[k] = d2[k] = _mm512_setzero_si512();
     }
-#pragma GCC unroll 2
-    for (int j = 0; j < grupos; ++j, g += 64 * VECTORES, w += 3) {
-        const __m512i w0 = _mm512_set1_epi32(w[0]);
-        const __m512i w1 = _mm512_set1_epi32(w[1]);
-        const __m512i w2 = _mm512_set1_epi32(w[2]);
-#pragma GCC unroll 4
-        for (int k = 0; k < VECTORES; ++k) {
-            const __m512i p = _mm512_load_si512(g + 64 * k);
-            d0[k] = _mm512_dpbusd_epi32(d0[k], p, w0);
-            d1[k] = _mm512_dpbusd_epi32(d1[k], p, w1);
-            d2[k] = _mm512_dpbusd_epi32(d2[k], p, w2);
-        }
-    }
+    sumar_grupos_avx512<VECTORES, false>(g, w, 0, altos.desde, d0, d1, d2);
+    sumar_grupos_avx512<VECTORES, true>(g, w, altos.desde, altos.hasta, d0, d1, d2);
+    sumar_grupos_avx512<VECTORES, false>(g, w, altos.hasta, grupos, d0, d1, d2);
     __m512i s[4];
 #pragma GCC unroll 4
     for (int k = 0; k < VECTORES; ++k) {
@@ -794,9 +816,10 @@ CON_AVX512 void horizontal_avx512(const uint8_t* const* fuente, uint8_t* const* 
         const int cuantos = (desplazamiento + e.cantidad[i] + 3) / 4;
         const int32_t* w = &e.digitos_h[static_cast<size_t>(i) * e.paso_digitos_h];
         const ptrdiff_t grupo = e.inicio[i] / 4;
-        const __m512i r = opacas ? salida_avx512<3>(grupos + grupo * BYTES_GRUPO_OPACO, w, cuantos,
-                                                    e.alfa_opaca[i])
-                                 : salida_avx512<4>(grupos + grupo * BYTES_GRUPO, w, cuantos, 0);
+        const __m512i r =
+            opacas ? salida_avx512<3>(grupos + grupo * BYTES_GRUPO_OPACO, w, cuantos, e.altos_h[i],
+                                      e.alfa_opaca[i])
+                   : salida_avx512<4>(grupos + grupo * BYTES_GRUPO, w, cuantos, e.altos_h[i], 0);
         _mm512_store_si512(resultados + i, r);
     }
     // Back to rows: sixteen outputs at a time through a transpose, the rest one by one.
@@ -1003,9 +1026,12 @@ CON_AVX512 inline __m512i byte_bajo_avx512(__m512i x) {
 
 // The kernels' weights: `desplazamiento` zeros, then the `cantidad` weights, in groups of four
 // taps, each group as three 32-bit values whose bytes are its taps' digits d0, d1 and d2 of
-// w = d2 * 2^16 + d1 * 2^8 + d0 in signed bytes. False if a weight needs more.
-CON_AVX512 bool digitos_avx512(const int32_t* pesos, int cantidad, int desplazamiento, int32_t* v) {
+// w = d2 * 2^16 + d1 * 2^8 + d0 in signed bytes. False if a weight needs more. With `altos`, the
+// groups from the first to the last whose d2 bytes are not all zero.
+CON_AVX512 bool digitos_avx512(const int32_t* pesos, int cantidad, int desplazamiento, int32_t* v,
+                               Tramo* altos = nullptr) {
     const int grupos = (desplazamiento + cantidad + 3) / 4;
+    Tramo tramo{grupos, 0};
     for (int g = 0; g < grupos; g += 4) {
         // Lane i holds tap g * 4 - desplazamiento + i.
         const int t = g * 4 - desplazamiento;
@@ -1034,7 +1060,14 @@ CON_AVX512 bool digitos_avx512(const int32_t* pesos, int cantidad, int desplazam
             for (int d = 0; d < 3; ++d) {
                 v[(g + j) * 3 + d] = bytes[d][j];
             }
+            if (bytes[2][j] != 0) {
+                tramo.desde = std::min(tramo.desde, g + j);
+                tramo.hasta = g + j + 1;
+            }
         }
+    }
+    if (altos) {
+        *altos = tramo.hasta > 0 ? tramo : Tramo{};
     }
     return true;
 }
@@ -1337,7 +1370,8 @@ bool repartir_pares(Eje& eje, int xx, const Carriles* carriles) {
         eje.alfa_opaca[xx] = recortar(static_cast<int32_t>(alfa));
         // Counted from the start of the group of four columns the first tap is in.
         return digitos_avx512(&eje.pesos[fila], cantidad, eje.inicio[xx] % 4,
-                              &eje.digitos_h[static_cast<size_t>(xx) * eje.paso_digitos_h]);
+                              &eje.digitos_h[static_cast<size_t>(xx) * eje.paso_digitos_h],
+                              &eje.altos_h[xx]);
     }
     // Per step, the alto pairs of the lanes in order, then their bajo pairs; the kernels spread
     // each pair over its lane's four channels.
@@ -1386,6 +1420,7 @@ Eje preparar_eje(int n, int m, NivelSimd nivel, bool es_horizontal) {
                 eje.paso_digitos_h = (ksize + 3 + 3) / 4 * 3;
                 eje.digitos_h.assign(static_cast<size_t>(m) * eje.paso_digitos_h, 0);
                 eje.alfa_opaca.assign(m, 0);
+                eje.altos_h.assign(m, Tramo{});
             } else {
                 const int taps = 2 * carriles.cuantos;
                 eje.paso_pares_h = (ksize + taps - 1) / taps * taps;
