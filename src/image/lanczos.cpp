@@ -1579,6 +1579,87 @@ Eje calcular_eje(int n, int m, NivelSimd nivel, bool es_horizontal) {
     return eje;
 }
 
+// Both passes, a block of output rows at a time. The horizontal pass's rows go to a window a
+// few kernels tall, and the vertical pass reads them from there while they are still in the
+// cache: an intermediate image of the whole height would go out to memory and come back, a
+// third as much traffic again as the source for a camera photo shrunk to a cover. When the
+// window is full, the rows still to be read move to its top. The rows two blocks share are
+// filtered by both, so there are only `por_hilo` blocks a thread.
+bool ambas_pasadas(const QImage& fuente, const Eje& eje_x, const Eje& eje_y, const Nucleos& k,
+                   int hilos, int por_hilo, QImage& salida) {
+    const PasoHorizontal& paso_h = k.horizontal;
+    const int mx = eje_x.m;
+    const int my = eje_y.m;
+    const ptrdiff_t paso_ventana = static_cast<ptrdiff_t>(mx) * 4;
+    const uint8_t* const bits_fuente = fuente.constBits();
+    const ptrdiff_t paso_fuente = fuente.bytesPerLine();
+    uint8_t* const bits_salida = salida.bits();
+    const ptrdiff_t paso_salida = salida.bytesPerLine();
+    const int bloques = hilos * por_hilo;
+    return en_paralelo(my, (my + bloques - 1) / bloques, hilos, [&](int i0, int i1) {
+        const int primera = eje_y.inicio[i0];
+        const int ultima = eje_y.inicio[i1 - 1] + eje_y.cantidad[i1 - 1];
+        // Room for any output's rows and a step of the horizontal pass after them.
+        const int capacidad = std::min(ultima - primera, 4 * (eje_y.ksize + paso_h.filas));
+        const Memoria ventana(static_cast<size_t>(capacidad) * paso_ventana);
+        const Memoria reserva(paso_h.memoria(eje_x));
+        uint8_t* const filas = ventana.datos();
+        uint8_t* const memoria = reserva.datos();
+        if (!filas || !memoria) {
+            return false;
+        }
+        // The window holds source rows [arriba, hechas).
+        int arriba = primera;
+        int hechas = primera;
+        const uint8_t* fuentes[MAXIMO_FILAS_H];
+        uint8_t* salidas[MAXIMO_FILAS_H];
+        for (int i = i0; i < i1; ++i) {
+            const int desde = eje_y.inicio[i];
+            const int hasta = desde + eje_y.cantidad[i];
+            while (hechas < hasta) {
+                const int cuantas = std::min(paso_h.filas, ultima - hechas);
+                if (hechas + cuantas - arriba > capacidad) {
+                    std::memmove(filas, filas + (desde - arriba) * paso_ventana,
+                                 (hechas - desde) * paso_ventana);
+                    arriba = desde;
+                }
+                for (int j = 0; j < cuantas; ++j) {
+                    fuentes[j] = bits_fuente + (hechas + j) * paso_fuente;
+                    salidas[j] = filas + (hechas + j - arriba) * paso_ventana;
+                }
+                paso_h.filtrar(fuentes, salidas, cuantas, eje_x, memoria);
+                hechas += cuantas;
+            }
+            uint8_t* const fila = bits_salida + i * paso_salida;
+            k.vertical(filas + (desde - arriba) * paso_ventana, paso_ventana, eje_y, i, fila,
+                       mx * 4);
+            k.despremultiplicar(fila, mx);
+        }
+        return true;
+    });
+}
+
+// Blocks a thread for ambas_pasadas, or 0 where the two passes do better apart: where the images
+// together mostly stay in the caches anyway, where the intermediate image is a small part of
+// what the call reads (a strong shrink), or where the rows that blocks share would add more than
+// a sixteenth to the horizontal pass.
+int por_hilo_juntas(const Eje& eje_x, const Eje& eje_y, int hilos) {
+    const int64_t bytes =
+        (int64_t(eje_x.n) + eje_x.m) * eje_y.n * 4 + int64_t(eje_x.m) * eje_y.m * 4;
+    if (bytes < (int64_t(16) << 20) || int64_t(eje_x.m) * 16 < eje_x.n) {
+        return 0;
+    }
+    if (hilos == 1) {
+        return 1;
+    }
+    for (int por_hilo = 2; por_hilo >= 1; --por_hilo) {
+        if (int64_t(hilos * por_hilo - 1) * eje_y.ksize * 16 <= eje_y.n) {
+            return por_hilo;
+        }
+    }
+    return 0;
+}
+
 QImage redimensionar(const QImage& fuente, QSize destino) {
     const int nx = fuente.width();
     const int ny = fuente.height();
@@ -1616,6 +1697,16 @@ QImage redimensionar(const QImage& fuente, QSize destino) {
     const ptrdiff_t paso_salida = salida.bytesPerLine();
     const uint8_t* const bits_fuente = fuente.constBits();
     const ptrdiff_t paso_fuente = fuente.bytesPerLine();
+
+    if (horizontal && vertical) {
+        const int64_t trabajo =
+            (int64_t(filas) * eje_x.paso + int64_t(my) * eje_y.paso) * int64_t(mx) * 4;
+        const int hilos = hilos_para(trabajo);
+        if (const int por_hilo = por_hilo_juntas(eje_x, eje_y, hilos)) {
+            return ambas_pasadas(fuente, eje_x, eje_y, k, hilos, por_hilo, salida) ? salida
+                                                                                   : QImage();
+        }
+    }
 
     // Premultiplied rows y0..y1 at the output width; with no vertical pass they are the output.
     std::optional<Memoria> intermedia;

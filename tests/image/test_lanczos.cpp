@@ -109,6 +109,18 @@ QImage ruido(int ancho, int alto, unsigned semilla) {
     return imagen;
 }
 
+// The same noise with every alpha 255.
+QImage ruido_opaco(int ancho, int alto, unsigned semilla) {
+    QImage imagen = ruido(ancho, alto, semilla);
+    for (int y = 0; y < alto; ++y) {
+        uchar* p = imagen.scanLine(y);
+        for (int x = 0; x < ancho; ++x) {
+            p[4 * x + 3] = 255;
+        }
+    }
+    return imagen;
+}
+
 } // namespace
 
 class TestLanczos : public QObject {
@@ -119,6 +131,8 @@ private slots:
     void coincide_con_pillow();
     void nucleos_e_hilos_dan_lo_mismo_data();
     void nucleos_e_hilos_dan_lo_mismo();
+    void pasadas_juntas_data();
+    void pasadas_juntas();
     void pesos_iguales_en_cada_nivel();
     void otros_formatos_se_convierten_data();
     void otros_formatos_se_convierten();
@@ -190,13 +204,7 @@ void TestLanczos::nucleos_e_hilos_dan_lo_mismo_data() {
     QTest::addColumn<QSize>("destino");
     QTest::addColumn<NivelSimd>("nivel");
     QTest::addColumn<int>("hilos");
-    QImage opaca = ruido(1501, 1103, 20240611);
-    for (int y = 0; y < opaca.height(); ++y) {
-        uchar* p = opaca.scanLine(y);
-        for (int x = 0; x < opaca.width(); ++x) {
-            p[4 * x + 3] = 255;
-        }
-    }
+    const QImage opaca = ruido_opaco(1501, 1103, 20240611);
     // Opaque but for one pixel in the middle of its last row; opaque in its top rows only, the
     // last of them sharing a block of sixteen rows with translucent ones.
     QImage casi_opaca = opaca;
@@ -255,6 +263,31 @@ void TestLanczos::nucleos_e_hilos_dan_lo_mismo() {
     limitar_lanczos(nivel, hilos);
     const QImage obtenida = redimensionar_lanczos(entrada, destino);
     const QString distintas = diferencias(obtenida, referencia);
+    QVERIFY2(distintas.isEmpty(), qPrintable(distintas));
+}
+
+// A shrink of a photo this size runs both passes together, blocks of rows through a window that
+// slides down; on an opaque image that is the horizontal pass alone, then the vertical pass
+// alone, which go the other way. One, two and three blocks a thread.
+void TestLanczos::pasadas_juntas_data() {
+    QTest::addColumn<NivelSimd>("nivel");
+    QTest::addColumn<int>("hilos");
+    for (NivelSimd nivel : niveles_del_procesador()) {
+        for (int hilos : {1, 2, 3}) {
+            QTest::addRow("%s/%d threads", nombre_nivel_simd(nivel), hilos) << nivel << hilos;
+        }
+    }
+}
+
+void TestLanczos::pasadas_juntas() {
+    QFETCH(NivelSimd, nivel);
+    QFETCH(int, hilos);
+    static const QImage entrada = ruido_opaco(2400, 1800, 20261221);
+    limitar_lanczos(nivel, hilos);
+    const QImage juntas = redimensionar_lanczos(entrada, {601, 397});
+    const QImage una_tras_otra =
+        redimensionar_lanczos(redimensionar_lanczos(entrada, {601, 1800}), {601, 397});
+    const QString distintas = diferencias(juntas, una_tras_otra);
     QVERIFY2(distintas.isEmpty(), qPrintable(distintas));
 }
 
