@@ -1207,25 +1207,26 @@ int hilos_disponibles() {
 }
 
 // Buffers aligned to 64 bytes, kept from one call to the next: a live resize asks for a slightly
-// larger intermediate image at every frame, and fresh pages from the system, which it zeroes,
-// cost a good part of the work. A few blocks of up to MAXIMO_GUARDADO bytes are kept, and each
-// request takes the smallest that is large enough. A block holds whatever was last written to
-// it: every pass writes what it later reads.
+// larger output image at every frame, and fresh pages from the system, which it zeroes, cost a
+// good part of the work. A few blocks of up to MAXIMO_GUARDADO bytes are kept, and each request
+// takes the smallest that is large enough. A block holds whatever was last written to it: every
+// pass writes what it later reads.
 class Memoria {
 public:
     explicit Memoria(size_t bytes) {
         {
-            const QMutexLocker cerrojo(&mutex);
-            auto mejor = guardados.end();
-            for (auto b = guardados.begin(); b != guardados.end(); ++b) {
+            Guardados& g = guardados();
+            const QMutexLocker cerrojo(&g.mutex);
+            auto mejor = g.bloques.end();
+            for (auto b = g.bloques.begin(); b != g.bloques.end(); ++b) {
                 if ((*b)->bytes >= bytes &&
-                    (mejor == guardados.end() || (*b)->bytes < (*mejor)->bytes)) {
+                    (mejor == g.bloques.end() || (*b)->bytes < (*mejor)->bytes)) {
                     mejor = b;
                 }
             }
-            if (mejor != guardados.end()) {
+            if (mejor != g.bloques.end()) {
                 bloque = std::move(*mejor);
-                guardados.erase(mejor);
+                g.bloques.erase(mejor);
                 return;
             }
         }
@@ -1241,21 +1242,26 @@ public:
             }
         }
     }
-    ~Memoria() {
-        if (!bloque || bloque->bytes > MAXIMO_GUARDADO) {
-            return;
-        }
-        const QMutexLocker cerrojo(&mutex);
-        guardados.push_back(std::move(bloque));
-        if (guardados.size() > GUARDADOS) {
-            // The smallest goes.
-            guardados.erase(
-                std::min_element(guardados.begin(), guardados.end(),
-                                 [](const auto& a, const auto& b) { return a->bytes < b->bytes; }));
-        }
-    }
+    ~Memoria() { devolver(std::move(bloque)); }
     Memoria(const Memoria&) = delete;
     Memoria& operator=(const Memoria&) = delete;
+
+    // An image on the block, ancho * 4 bytes a row, which gives the block back when its last copy
+    // goes. Null if the memory could not be had.
+    QImage imagen(int ancho, int alto, QImage::Format formato) {
+        uint8_t* const p = datos();
+        if (!p) {
+            return QImage();
+        }
+        QImage resultado(
+            p, ancho, alto, static_cast<qsizetype>(ancho) * 4, formato,
+            [](void* b) { devolver(std::unique_ptr<Bloque>(static_cast<Bloque*>(b))); },
+            bloque.get());
+        if (!resultado.isNull()) {
+            bloque.release();
+        }
+        return resultado;
+    }
 
     // Null if the memory could not be had.
     uint8_t* datos() const {
@@ -1268,14 +1274,41 @@ public:
 
 private:
     static constexpr size_t MAXIMO_GUARDADO = size_t(64) << 20;
-    // Enough for the intermediate image and a few threads' rows.
-    static constexpr size_t GUARDADOS = 4;
+    // Enough for the last two output images and, for two threads, their windows and groups, or
+    // the intermediate image; no more than twice MAXIMO_GUARDADO in all.
+    static constexpr size_t GUARDADOS = 8;
     struct Bloque {
         std::unique_ptr<uint8_t[]> datos;
         size_t bytes = 0;
     };
-    static inline QMutex mutex;
-    static inline std::vector<std::unique_ptr<Bloque>> guardados;
+    struct Guardados {
+        QMutex mutex;
+        std::vector<std::unique_ptr<Bloque>> bloques;
+    };
+    // Never destroyed: an image may give its block back after the program's statics are gone.
+    static Guardados& guardados() {
+        static Guardados* const g = new Guardados;
+        return *g;
+    }
+    static void devolver(std::unique_ptr<Bloque> b) {
+        if (!b || b->bytes > MAXIMO_GUARDADO) {
+            return;
+        }
+        Guardados& g = guardados();
+        const QMutexLocker cerrojo(&g.mutex);
+        g.bloques.push_back(std::move(b));
+        // The ones given back longest ago go first.
+        const auto total = [&] {
+            size_t bytes = 0;
+            for (const auto& bloque : g.bloques) {
+                bytes += bloque->bytes;
+            }
+            return bytes;
+        };
+        while (g.bloques.size() > GUARDADOS || total() > 2 * MAXIMO_GUARDADO) {
+            g.bloques.erase(g.bloques.begin());
+        }
+    }
     std::unique_ptr<Bloque> bloque;
 };
 
@@ -1668,7 +1701,8 @@ QImage redimensionar(const QImage& fuente, QSize destino) {
     const bool horizontal = mx != nx;
     const bool vertical = my != ny;
     // First, so that a size QImage refuses costs nothing more.
-    QImage salida(mx, my, QImage::Format_RGBA8888);
+    QImage salida =
+        Memoria(static_cast<size_t>(mx) * my * 4).imagen(mx, my, QImage::Format_RGBA8888);
     if (salida.isNull()) {
         return QImage();
     }

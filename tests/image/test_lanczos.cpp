@@ -133,6 +133,7 @@ private slots:
     void nucleos_e_hilos_dan_lo_mismo();
     void pasadas_juntas_data();
     void pasadas_juntas();
+    void cada_resultado_guarda_sus_pixeles();
     void pesos_iguales_en_cada_nivel();
     void otros_formatos_se_convierten_data();
     void otros_formatos_se_convierten();
@@ -289,6 +290,21 @@ void TestLanczos::pasadas_juntas() {
         redimensionar_lanczos(redimensionar_lanczos(entrada, {601, 1800}), {601, 397});
     const QString distintas = diferencias(juntas, una_tras_otra);
     QVERIFY2(distintas.isEmpty(), qPrintable(distintas));
+}
+
+// Results are kept in memory that goes back for reuse when their last copy goes: one still held
+// keeps its pixels while later calls of every size run, and copies outlive the original.
+void TestLanczos::cada_resultado_guarda_sus_pixeles() {
+    const QImage entrada = ruido(300, 200, 7);
+    QImage primero = redimensionar_lanczos(entrada, {150, 100});
+    const QImage copia_profunda = primero.copy();
+    const QImage copia = primero;
+    primero = QImage();
+    for (const QSize tamano : {QSize(150, 100), QSize(149, 99), QSize(40, 30), QSize(600, 400)}) {
+        const QImage otro = redimensionar_lanczos(ruido(300, 200, 8), tamano);
+        QCOMPARE(otro.size(), tamano);
+    }
+    QCOMPARE(copia, copia_profunda);
 }
 
 // The vector levels may compute the filter with their own sine; every rounded weight must still
