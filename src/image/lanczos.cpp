@@ -1700,7 +1700,12 @@ QImage redimensionar(const QImage& fuente, QSize destino) {
     const int my = destino.height();
     const bool horizontal = mx != nx;
     const bool vertical = my != ny;
-    // First, so that a size QImage refuses costs nothing more.
+    // First, so that a size QImage refuses costs nothing more: it is asked on an image without
+    // pixels of its own.
+    static const uchar nada = 0;
+    if (QImage(&nada, mx, my, static_cast<qsizetype>(mx) * 4, QImage::Format_RGBA8888).isNull()) {
+        return QImage();
+    }
     QImage salida =
         Memoria(static_cast<size_t>(mx) * my * 4).imagen(mx, my, QImage::Format_RGBA8888);
     if (salida.isNull()) {
