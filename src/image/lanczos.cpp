@@ -70,16 +70,16 @@ double lanczos(double x) {
     return 0.0;
 }
 
-// Weights of one axis: output i reads `cantidad[i]` source pixels from `inicio[i]`, with weights
-// at pesos[i * paso]. The vector kernels read them as 16-bit halves: `pares_v` holds, for each
-// pair of taps, the alto and the bajo pair (vertical pass, at pares_v[i * paso]); `pares_h` the
-// same in the order of the horizontal kernels' lanes, `paso_pares_h` values per output.
 // Groups [desde, hasta) of an output's.
 struct Tramo {
     int desde = 0;
     int hasta = 0;
 };
 
+// Weights of one axis: output i reads `cantidad[i]` source pixels from `inicio[i]`, with weights
+// at pesos[i * paso]. The vector kernels read them as 16-bit halves: `pares_v` holds, for each
+// pair of taps, the alto and the bajo pair (vertical pass, at pares_v[i * paso]); `pares_h` the
+// same in the order of the horizontal kernels' lanes, `paso_pares_h` values per output.
 struct Eje {
     int n = 0;
     int m = 0;

@@ -269,7 +269,7 @@ void TestLanczos::nucleos_e_hilos_dan_lo_mismo() {
 
 // A shrink of a photo this size runs both passes together, blocks of rows through a window that
 // slides down; on an opaque image that is the horizontal pass alone, then the vertical pass
-// alone, which go the other way. One, two and three blocks a thread.
+// alone, each a call of its own. One thread makes one block, two make two each, three one each.
 void TestLanczos::pasadas_juntas_data() {
     QTest::addColumn<NivelSimd>("nivel");
     QTest::addColumn<int>("hilos");
