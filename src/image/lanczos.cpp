@@ -1612,6 +1612,20 @@ Eje calcular_eje(int n, int m, NivelSimd nivel, bool es_horizontal) {
     return eje;
 }
 
+// The horizontal pass over `cuantas` rows, at most a step's, from `fuente` to `destino`: rows
+// `paso_fuente` and `paso_destino` bytes apart.
+void filtrar_filas(const PasoHorizontal& paso_h, const Eje& eje_x, const uint8_t* fuente,
+                   ptrdiff_t paso_fuente, uint8_t* destino, ptrdiff_t paso_destino, int cuantas,
+                   uint8_t* memoria) {
+    const uint8_t* fuentes[MAXIMO_FILAS_H];
+    uint8_t* salidas[MAXIMO_FILAS_H];
+    for (int j = 0; j < cuantas; ++j) {
+        fuentes[j] = fuente + j * paso_fuente;
+        salidas[j] = destino + j * paso_destino;
+    }
+    paso_h.filtrar(fuentes, salidas, cuantas, eje_x, memoria);
+}
+
 // Both passes, a block of output rows at a time. The horizontal pass's rows go to a window a
 // few kernels tall, and the vertical pass reads them from there while they are still in the
 // cache: an intermediate image of the whole height would go out to memory and come back, a
@@ -1644,8 +1658,6 @@ bool ambas_pasadas(const QImage& fuente, const Eje& eje_x, const Eje& eje_y, con
         // The window holds source rows [arriba, hechas).
         int arriba = primera;
         int hechas = primera;
-        const uint8_t* fuentes[MAXIMO_FILAS_H];
-        uint8_t* salidas[MAXIMO_FILAS_H];
         for (int i = i0; i < i1; ++i) {
             const int desde = eje_y.inicio[i];
             const int hasta = desde + eje_y.cantidad[i];
@@ -1656,11 +1668,9 @@ bool ambas_pasadas(const QImage& fuente, const Eje& eje_x, const Eje& eje_y, con
                                  (hechas - desde) * paso_ventana);
                     arriba = desde;
                 }
-                for (int j = 0; j < cuantas; ++j) {
-                    fuentes[j] = bits_fuente + (hechas + j) * paso_fuente;
-                    salidas[j] = filas + (hechas + j - arriba) * paso_ventana;
-                }
-                paso_h.filtrar(fuentes, salidas, cuantas, eje_x, memoria);
+                filtrar_filas(paso_h, eje_x, bits_fuente + hechas * paso_fuente, paso_fuente,
+                              filas + (hechas - arriba) * paso_ventana, paso_ventana, cuantas,
+                              memoria);
                 hechas += cuantas;
             }
             uint8_t* const fila = bits_salida + i * paso_salida;
@@ -1764,30 +1774,26 @@ QImage redimensionar(const QImage& fuente, QSize destino) {
         const int64_t trabajo = int64_t(filas) * (eje_x.paso - 1) * mx * 4;
         const int hilos = hilos_para(trabajo);
         const PasoHorizontal& paso_h = k.horizontal;
-        bien = en_paralelo(filas, tamano_bloque(filas, hilos, paso_h.filas), hilos,
-                           [&](int r0, int r1) {
-                               const Memoria reserva(paso_h.memoria(eje_x));
-                               uint8_t* const memoria = reserva.datos();
-                               if (!memoria) {
-                                   return false;
-                               }
-                               const uint8_t* fuentes[MAXIMO_FILAS_H];
-                               uint8_t* salidas[MAXIMO_FILAS_H];
-                               for (int r = r0; r < r1; r += paso_h.filas) {
-                                   const int cuantas = std::min(paso_h.filas, r1 - r);
-                                   for (int j = 0; j < cuantas; ++j) {
-                                       fuentes[j] = bits_fuente + (y0 + r + j) * paso_fuente;
-                                       salidas[j] = bits_intermedia + (r + j) * paso_intermedia;
-                                   }
-                                   paso_h.filtrar(fuentes, salidas, cuantas, eje_x, memoria);
-                                   if (!vertical) {
-                                       for (int j = 0; j < cuantas; ++j) {
-                                           k.despremultiplicar(salidas[j], mx);
-                                       }
-                                   }
-                               }
-                               return true;
-                           });
+        bien = en_paralelo(
+            filas, tamano_bloque(filas, hilos, paso_h.filas), hilos, [&](int r0, int r1) {
+                const Memoria reserva(paso_h.memoria(eje_x));
+                uint8_t* const memoria = reserva.datos();
+                if (!memoria) {
+                    return false;
+                }
+                for (int r = r0; r < r1; r += paso_h.filas) {
+                    const int cuantas = std::min(paso_h.filas, r1 - r);
+                    uint8_t* const destino = bits_intermedia + r * paso_intermedia;
+                    filtrar_filas(paso_h, eje_x, bits_fuente + (y0 + r) * paso_fuente, paso_fuente,
+                                  destino, paso_intermedia, cuantas, memoria);
+                    if (!vertical) {
+                        for (int j = 0; j < cuantas; ++j) {
+                            k.despremultiplicar(destino + j * paso_intermedia, mx);
+                        }
+                    }
+                }
+                return true;
+            });
     } else {
         const int hilos = hilos_para(int64_t(filas) * nx * 8);
         bien = en_paralelo(filas, tamano_bloque(filas, hilos, 1), hilos, [&](int r0, int r1) {
