@@ -1297,15 +1297,13 @@ private:
         Guardados& g = guardados();
         const QMutexLocker cerrojo(&g.mutex);
         g.bloques.push_back(std::move(b));
+        size_t total = 0;
+        for (const auto& bloque : g.bloques) {
+            total += bloque->bytes;
+        }
         // The ones given back longest ago go first.
-        const auto total = [&] {
-            size_t bytes = 0;
-            for (const auto& bloque : g.bloques) {
-                bytes += bloque->bytes;
-            }
-            return bytes;
-        };
-        while (g.bloques.size() > GUARDADOS || total() > 2 * MAXIMO_GUARDADO) {
+        while (g.bloques.size() > GUARDADOS || total > 2 * MAXIMO_GUARDADO) {
+            total -= g.bloques.front()->bytes;
             g.bloques.erase(g.bloques.begin());
         }
     }
