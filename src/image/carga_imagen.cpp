@@ -21,7 +21,14 @@ QImage cargar_imagen(const QString& ruta, QString* error) {
         }
         return QImage();
     }
-    imagen = imagen.convertToFormat(QImage::Format_RGBA8888);
+    // An image without alpha is kept in 24 bits, its RGBA form with the 255s left out: a camera
+    // photo takes a quarter less memory, and so a quarter less to read at each resample. Other
+    // formats go through RGBA first, so their colours are what the RGBA conversion gives.
+    const bool opaca = !imagen.hasAlphaChannel();
+    if (opaca && imagen.format() != QImage::Format_RGB32) {
+        imagen = imagen.convertToFormat(QImage::Format_RGBA8888);
+    }
+    imagen = imagen.convertToFormat(opaca ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
     if (imagen.isNull()) {
         // Only a failed allocation during the conversion gets here.
         if (error) {

@@ -155,6 +155,16 @@ void premultiplicar_portable(const uint8_t* o, uint8_t* d, int n) {
     }
 }
 
+// A row of 24-bit pixels as RGBA: opaque, so premultiplied as it is.
+void expandir_rgb_portable(const uint8_t* o, uint8_t* d, int n) {
+    for (int x = 0; x < n; ++x, o += 3, d += 4) {
+        d[0] = o[0];
+        d[1] = o[1];
+        d[2] = o[2];
+        d[3] = 255;
+    }
+}
+
 void horizontal_fila_portable(const uint8_t* fila, uint8_t* salida, const Eje& e) {
     for (int i = 0; i < e.m; ++i, salida += 4) {
         const uint8_t* p = fila + static_cast<ptrdiff_t>(e.inicio[i]) * 4;
@@ -591,19 +601,9 @@ size_t memoria_avx512(const Eje& e) {
 // prefetching does not keep up with four rows read side by side.
 constexpr int DISTANCIA = 512;
 
-// The groups of `cuantas` rows, four rows at a time, so that each group gets its 64 bytes in one
-// store: the four rows' lanes trade places as in a 4 x 4 transpose. Rows past `cuantas` are
-// zeros.
-// Sixteen premultiplied pixels of each of four rows as the four groups of four columns they
-// fill: group g's four rows, one to a 128-bit lane.
-CON_AVX512 inline void en_grupos_avx512(const __m512i filas[4], __m512i grupos[4]) {
-    const __m512i trasponer = _mm512_maskz_broadcast_i32x4(
-        TODO_512, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
-    __m512i v[4];
-#pragma GCC unroll 4
-    for (int j = 0; j < 4; ++j) {
-        v[j] = _mm512_shuffle_epi8(filas[j], trasponer);
-    }
+// Four rows' vectors, each 128-bit lane one group of four columns, as the four groups: group
+// g's four rows, one to a lane. The lanes trade places as in a 4 x 4 transpose.
+CON_AVX512 inline void carriles_en_grupos_avx512(const __m512i v[4], __m512i grupos[4]) {
     const __m512i t0 = _mm512_maskz_shuffle_i32x4(TODO_512, v[0], v[1], 0x44);
     const __m512i t1 = _mm512_maskz_shuffle_i32x4(TODO_512, v[0], v[1], 0xEE);
     const __m512i t2 = _mm512_maskz_shuffle_i32x4(TODO_512, v[2], v[3], 0x44);
@@ -614,6 +614,30 @@ CON_AVX512 inline void en_grupos_avx512(const __m512i filas[4], __m512i grupos[4
     grupos[3] = _mm512_maskz_shuffle_i32x4(TODO_512, t1, t3, 0xDD);
 }
 
+// Sixteen premultiplied pixels of each of four rows as the four groups of four columns they
+// fill.
+CON_AVX512 inline void en_grupos_avx512(const __m512i filas[4], __m512i grupos[4]) {
+    const __m512i trasponer = _mm512_maskz_broadcast_i32x4(
+        TODO_512, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+    __m512i v[4];
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        v[j] = _mm512_shuffle_epi8(filas[j], trasponer);
+    }
+    carriles_en_grupos_avx512(v, grupos);
+}
+
+// Sixteen 24-bit pixels, the first 48 bytes of `v`, four to each 128-bit lane as
+// R0 R1 R2 R3 G0 .. B3 and a dword of zeros where the alpha would be.
+CON_AVX512 inline __m512i rgb_en_carriles_avx512(__m512i v) {
+    const __m512i dwords = _mm512_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0);
+    const __m512i canales = _mm512_maskz_broadcast_i32x4(
+        TODO_512, _mm_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1));
+    return _mm512_shuffle_epi8(_mm512_maskz_permutexvar_epi32(TODO_512, dwords, v), canales);
+}
+
+// The groups of `cuantas` rows, four rows at a time, so that each group gets its 64 bytes in one
+// store. Rows past `cuantas` are zeros.
 CON_AVX512 void agrupar_avx512(const uint8_t* const* fuente, int cuantas, int n, uint8_t* grupos) {
     const __m512i opaco = _mm512_set1_epi8(-1);
     for (int r0 = 0; r0 < FILAS_AVX512; r0 += 4) {
@@ -651,10 +675,18 @@ CON_AVX512 void agrupar_avx512(const uint8_t* const* fuente, int cuantas, int n,
 // left in order in three vectors, 192 bytes a group.
 constexpr int BYTES_GRUPO_OPACO = 192;
 
+// The first k bytes of a vector, 1 <= k <= 64.
+inline __mmask64 primeros_bytes(int k) {
+    return (__mmask64(1) << (k - 1) << 1) - 1;
+}
+
 // agrupar_avx512 for rows all opaque, sixteen rows at each step of sixteen columns. False, with
-// the groups unfinished, at the first pixel that is not opaque.
+// the groups unfinished, at the first pixel that is not opaque. With RGB the rows are 24-bit
+// pixels, opaque by their format.
+template <bool RGB>
 CON_AVX512 bool agrupar_opacas_avx512(const uint8_t* const* fuente, int cuantas, int n,
                                       uint8_t* grupos) {
+    constexpr int BYTES_PIXEL = RGB ? 3 : 4;
     const __m512i opaco = _mm512_set1_epi8(-1);
     // Dword t of the 48 comes from four-row vector t / 12, dword (t % 12 / 3) * 4 + t % 3.
     const __m512i sin_alfa[3] = {
@@ -662,19 +694,21 @@ CON_AVX512 bool agrupar_opacas_avx512(const uint8_t* const* fuente, int cuantas,
         _mm512_setr_epi32(5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25),
         _mm512_setr_epi32(10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30),
     };
-    // A translucent edge on the right would only show at the end, after all the work: the last
-    // sixteen pixels of each row are looked at first.
-    const int ultimos = std::max(0, n - 16);
-    const __mmask64 al_final = n >= 16 ? ~__mmask64(0) : (__mmask64(1) << (n * 4)) - 1;
-    for (int r = 0; r < cuantas; ++r) {
-        const __m512i v = _mm512_maskz_loadu_epi8(al_final, fuente[r] + ultimos * 4);
-        if (_mm512_mask_cmpneq_epi8_mask(al_final & ALFAS_512, v, opaco)) {
-            return false;
+    if constexpr (!RGB) {
+        // A translucent edge on the right would only show at the end, after all the work: the
+        // last sixteen pixels of each row are looked at first.
+        const int ultimos = std::max(0, n - 16);
+        const __mmask64 al_final = n >= 16 ? ~__mmask64(0) : (__mmask64(1) << (n * 4)) - 1;
+        for (int r = 0; r < cuantas; ++r) {
+            const __m512i v = _mm512_maskz_loadu_epi8(al_final, fuente[r] + ultimos * 4);
+            if (_mm512_mask_cmpneq_epi8_mask(al_final & ALFAS_512, v, opaco)) {
+                return false;
+            }
         }
     }
     uint8_t* destino = grupos;
     for (int x = 0; x < n; x += 16, destino += 4 * BYTES_GRUPO_OPACO) {
-        const __mmask64 validos = n - x >= 16 ? ~__mmask64(0) : (__mmask64(1) << ((n - x) * 4)) - 1;
+        const __mmask64 validos = primeros_bytes(std::min(n - x, 16) * BYTES_PIXEL);
         // q[c][g]: rows 4c to 4c + 3 of group g.
         __m512i q[4][4];
 #pragma GCC unroll 4
@@ -686,14 +720,20 @@ CON_AVX512 bool agrupar_opacas_avx512(const uint8_t* const* fuente, int cuantas,
                     v[j] = _mm512_setzero_si512();
                     continue;
                 }
-                const uint8_t* p = fuente[4 * c + j] + x * 4;
+                const uint8_t* p = fuente[4 * c + j] + x * BYTES_PIXEL;
                 _mm_prefetch(reinterpret_cast<const char*>(p) + DISTANCIA, _MM_HINT_T0);
                 v[j] = _mm512_maskz_loadu_epi8(validos, p);
-                if (_mm512_mask_cmpneq_epi8_mask(validos & ALFAS_512, v[j], opaco)) {
+                if constexpr (RGB) {
+                    v[j] = rgb_en_carriles_avx512(v[j]);
+                } else if (_mm512_mask_cmpneq_epi8_mask(validos & ALFAS_512, v[j], opaco)) {
                     return false;
                 }
             }
-            en_grupos_avx512(v, q[c]);
+            if constexpr (RGB) {
+                carriles_en_grupos_avx512(v, q[c]);
+            } else {
+                en_grupos_avx512(v, q[c]);
+            }
         }
 #pragma GCC unroll 4
         for (int g = 0; g < 4; ++g) {
@@ -801,12 +841,16 @@ CON_AVX512 void trasponer_16x16_avx512(__m512i v[16]) {
     }
 }
 
+// With RGB the rows are 24-bit pixels.
+template <bool RGB>
 CON_AVX512 void horizontal_avx512(const uint8_t* const* fuente, uint8_t* const* salidas,
                                   int cuantas, const Eje& e, uint8_t* memoria) {
     uint8_t* const grupos = memoria;
-    const bool opacas = agrupar_opacas_avx512(fuente, cuantas, e.n, grupos);
-    if (!opacas) {
-        agrupar_avx512(fuente, cuantas, e.n, grupos);
+    const bool opacas = agrupar_opacas_avx512<RGB>(fuente, cuantas, e.n, grupos);
+    if constexpr (!RGB) {
+        if (!opacas) {
+            agrupar_avx512(fuente, cuantas, e.n, grupos);
+        }
     }
     // Output i of the sixteen rows, at resultados[i].
     __m512i* const resultados =
@@ -1115,6 +1159,8 @@ constexpr PasoHorizontal POR_FILAS = {FILAS_POR_PASO, memoria_filas,
 struct Nucleos {
     void (*premultiplicar)(const uint8_t*, uint8_t*, int);
     PasoHorizontal horizontal;
+    // The same from rows of 24-bit pixels.
+    PasoHorizontal horizontal_rgb;
     void (*vertical)(const uint8_t*, ptrdiff_t, const Eje&, int, uint8_t*, int);
     void (*despremultiplicar)(uint8_t*, int);
 };
@@ -1168,19 +1214,23 @@ Nucleos nucleos_de(NivelSimd nivel) {
 #if LANCZOS_X86
     case NivelSimd::avx512:
         return {premultiplicar_avx512,
-                {FILAS_AVX512, memoria_avx512, horizontal_avx512},
+                {FILAS_AVX512, memoria_avx512, horizontal_avx512<false>},
+                {FILAS_AVX512, memoria_avx512, horizontal_avx512<true>},
                 vertical_avx512,
                 despremultiplicar_avx512};
     case NivelSimd::avx2:
-        return {premultiplicar_avx2, POR_FILAS<premultiplicar_avx2, horizontal_avx2>, vertical_avx2,
+        return {premultiplicar_avx2, POR_FILAS<premultiplicar_avx2, horizontal_avx2>,
+                POR_FILAS<expandir_rgb_portable, horizontal_avx2>, vertical_avx2,
                 despremultiplicar_avx2};
     case NivelSimd::sse41:
         return {premultiplicar_sse41, POR_FILAS<premultiplicar_sse41, horizontal_sse41>,
-                vertical_sse41, despremultiplicar_portable};
+                POR_FILAS<expandir_rgb_portable, horizontal_sse41>, vertical_sse41,
+                despremultiplicar_portable};
 #endif
     default:
         return {premultiplicar_portable, POR_FILAS<premultiplicar_portable, horizontal_portable>,
-                vertical_portable, despremultiplicar_portable};
+                POR_FILAS<expandir_rgb_portable, horizontal_portable>, vertical_portable,
+                despremultiplicar_portable};
     }
 }
 
@@ -1701,6 +1751,7 @@ int por_hilo_juntas(const Eje& eje_x, const Eje& eje_y, int hilos) {
     return 0;
 }
 
+// `fuente` is RGBA8888, or RGB888 where the width changes.
 QImage redimensionar(const QImage& fuente, QSize destino) {
     const int nx = fuente.width();
     const int ny = fuente.height();
@@ -1730,6 +1781,10 @@ QImage redimensionar(const QImage& fuente, QSize destino) {
     if (!eje_x.digitos_validos) {
         eje_x = calcular_eje(nx, mx, NivelSimd::avx2, true);
         k.horizontal = nucleos_de(NivelSimd::avx2).horizontal;
+        k.horizontal_rgb = nucleos_de(NivelSimd::avx2).horizontal_rgb;
+    }
+    if (fuente.format() == QImage::Format_RGB888) {
+        k.horizontal = k.horizontal_rgb;
     }
     if (!eje_y.digitos_validos) {
         eje_y = calcular_eje(ny, my, NivelSimd::avx2, false);
@@ -1864,9 +1919,12 @@ QImage redimensionar_lanczos(const QImage& origen, QSize destino) {
     if (origen.isNull() || destino.width() < 1 || destino.height() < 1) {
         return QImage();
     }
-    const QImage fuente = origen.format() == QImage::Format_RGBA8888
-                              ? origen
-                              : origen.convertToFormat(QImage::Format_RGBA8888);
+    // Opaque 24-bit rows go straight to the horizontal pass, which reads them as RGBA with
+    // alpha 255: a quarter less memory to read than their RGBA form.
+    const bool como_esta =
+        origen.format() == QImage::Format_RGBA8888 ||
+        (origen.format() == QImage::Format_RGB888 && destino.width() != origen.width());
+    const QImage fuente = como_esta ? origen : origen.convertToFormat(QImage::Format_RGBA8888);
     if (fuente.isNull()) {
         return QImage();
     }

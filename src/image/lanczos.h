@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-// Resamples an RGBA image (QImage::Format_RGBA8888, straight alpha) to `destino` (>= 1x1) with
-// Lanczos a=3; result is Format_RGBA8888. Any other input format is converted first.
+// Resamples an RGBA image (QImage::Format_RGBA8888, straight alpha, or Format_RGB888, taken as
+// alpha 255) to `destino` (>= 1x1) with Lanczos a=3; result is Format_RGBA8888. Any other input
+// format is converted to Format_RGBA8888 first.
 // Reproduces Pillow's Image.resize(size, LANCZOS) on RGBA byte for byte. A null image or an
 // empty `destino` gives a null image, as does running out of memory.
 QImage redimensionar_lanczos(const QImage& origen, QSize destino);

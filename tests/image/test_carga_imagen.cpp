@@ -14,9 +14,11 @@ QString fixture(const QString& nombre) {
     return QFINDTESTDATA("fixtures/carga/" + nombre);
 }
 
+// The bytes as stored, RGBA or RGB.
 QRgb pixel(const QImage& imagen, int x, int y) {
-    const uchar* p = imagen.constScanLine(y) + x * 4;
-    return qRgba(p[0], p[1], p[2], p[3]);
+    const bool rgb = imagen.format() == QImage::Format_RGB888;
+    const uchar* p = imagen.constScanLine(y) + x * (rgb ? 3 : 4);
+    return qRgba(p[0], p[1], p[2], rgb ? 255 : p[3]);
 }
 
 bool parecido(QRgb a, QRgb b, int tolerancia) {
@@ -49,22 +51,26 @@ void TestCargaImagen::formatos_validos_data() {
     QTest::addColumn<QPoint>("punto");
     QTest::addColumn<QRgb>("color");
     QTest::addColumn<int>("tolerancia");
+    QTest::addColumn<QImage::Format>("formato");
+    const auto rgba = QImage::Format_RGBA8888;
+    const auto rgb = QImage::Format_RGB888;
     QTest::newRow("png opaque") << "rgba.png" << QSize(3, 2) << QPoint(0, 0)
-                                << qRgba(255, 0, 0, 255) << 0;
+                                << qRgba(255, 0, 0, 255) << 0 << rgba;
     QTest::newRow("png half alpha kept straight")
-        << "rgba.png" << QSize(3, 2) << QPoint(1, 0) << qRgba(0, 255, 0, 128) << 0;
+        << "rgba.png" << QSize(3, 2) << QPoint(1, 0) << qRgba(0, 255, 0, 128) << 0 << rgba;
     QTest::newRow("png colour under zero alpha kept")
-        << "rgba.png" << QSize(3, 2) << QPoint(2, 0) << qRgba(0, 0, 255, 0) << 0;
+        << "rgba.png" << QSize(3, 2) << QPoint(2, 0) << qRgba(0, 0, 255, 0) << 0 << rgba;
     QTest::newRow("png low alpha")
-        << "rgba.png" << QSize(3, 2) << QPoint(2, 1) << qRgba(1, 2, 3, 4) << 0;
+        << "rgba.png" << QSize(3, 2) << QPoint(2, 1) << qRgba(1, 2, 3, 4) << 0 << rgba;
     QTest::newRow("png grey with alpha")
-        << "gris_alfa.png" << QSize(2, 2) << QPoint(1, 1) << qRgba(90, 90, 90, 200) << 0;
+        << "gris_alfa.png" << QSize(2, 2) << QPoint(1, 1) << qRgba(90, 90, 90, 200) << 0 << rgba;
+    // Without an alpha channel the image is kept in 24 bits.
     QTest::newRow("bmp") << "colores.bmp" << QSize(3, 2) << QPoint(1, 1) << qRgba(200, 100, 50, 255)
-                         << 0;
+                         << 0 << rgb;
     QTest::newRow("bmp corner") << "colores.bmp" << QSize(3, 2) << QPoint(2, 1)
-                                << qRgba(1, 2, 3, 255) << 0;
+                                << qRgba(1, 2, 3, 255) << 0 << rgb;
     QTest::newRow("jpeg") << "opaca.jpg" << QSize(8, 8) << QPoint(3, 5) << qRgba(200, 40, 90, 255)
-                          << 6;
+                          << 6 << rgb;
 }
 
 void TestCargaImagen::formatos_validos() {
@@ -73,10 +79,11 @@ void TestCargaImagen::formatos_validos() {
     QFETCH(QPoint, punto);
     QFETCH(QRgb, color);
     QFETCH(int, tolerancia);
+    QFETCH(QImage::Format, formato);
     QString error = QStringLiteral("unchanged");
     const QImage imagen = cargar_imagen(fixture(archivo), &error);
     QVERIFY2(!imagen.isNull(), qPrintable(error));
-    QCOMPARE(imagen.format(), QImage::Format_RGBA8888);
+    QCOMPARE(imagen.format(), formato);
     QCOMPARE(imagen.size(), tamano);
     const QRgb obtenido = pixel(imagen, punto.x(), punto.y());
     QVERIFY2(parecido(obtenido, color, tolerancia),
@@ -89,7 +96,7 @@ void TestCargaImagen::primer_cuadro_de_gif() {
     QString error;
     const QImage imagen = cargar_imagen(fixture("animada.gif"), &error);
     QVERIFY2(!imagen.isNull(), qPrintable(error));
-    QCOMPARE(imagen.format(), QImage::Format_RGBA8888);
+    QCOMPARE(imagen.format(), QImage::Format_RGB888);
     QCOMPARE(imagen.size(), QSize(4, 3));
     // The first frame is red, the second blue.
     QCOMPARE(pixel(imagen, 2, 1), qRgba(255, 0, 0, 255));

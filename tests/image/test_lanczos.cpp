@@ -238,6 +238,7 @@ void TestLanczos::nucleos_e_hilos_dan_lo_mismo_data() {
         // Fewer rows than the vector kernels take at once.
         {"few rows", ruido(203, 7, 20240611), {29, 5}},
         {"opaque", opaca, {113, 83}},
+        {"opaque in 24 bits", opaca.convertToFormat(QImage::Format_RGB888), {113, 83}},
         {"opaque but one pixel", casi_opaca, {113, 83}},
         {"opaque top rows", media_opaca, {113, 83}},
         {"every colour and alpha", todas, {65536, 2}},
@@ -270,12 +271,17 @@ void TestLanczos::nucleos_e_hilos_dan_lo_mismo() {
 // A shrink of a photo this size runs both passes together, blocks of rows through a window that
 // slides down; on an opaque image that is the horizontal pass alone, then the vertical pass
 // alone, each a call of its own. One thread makes one block, two make two each, three one each.
+// The photo comes as RGBA and in 24 bits, as a JPEG is kept.
 void TestLanczos::pasadas_juntas_data() {
     QTest::addColumn<NivelSimd>("nivel");
     QTest::addColumn<int>("hilos");
+    QTest::addColumn<QImage::Format>("formato");
     for (NivelSimd nivel : niveles_del_procesador()) {
         for (int hilos : {1, 2, 3}) {
-            QTest::addRow("%s/%d threads", nombre_nivel_simd(nivel), hilos) << nivel << hilos;
+            QTest::addRow("%s/%d threads", nombre_nivel_simd(nivel), hilos)
+                << nivel << hilos << QImage::Format_RGBA8888;
+            QTest::addRow("%s/%d threads/24 bits", nombre_nivel_simd(nivel), hilos)
+                << nivel << hilos << QImage::Format_RGB888;
         }
     }
 }
@@ -283,7 +289,9 @@ void TestLanczos::pasadas_juntas_data() {
 void TestLanczos::pasadas_juntas() {
     QFETCH(NivelSimd, nivel);
     QFETCH(int, hilos);
-    static const QImage entrada = ruido_opaco(2400, 1800, 20261221);
+    QFETCH(QImage::Format, formato);
+    static const QImage opaca = ruido_opaco(2400, 1800, 20261221);
+    const QImage entrada = opaca.convertToFormat(formato);
     limitar_lanczos(nivel, hilos);
     const QImage juntas = redimensionar_lanczos(entrada, {601, 397});
     const QImage una_tras_otra =

@@ -274,7 +274,8 @@ void TestContenido::insertar_logo() {
     QVERIFY(e.errores.empty());
     QVERIFY(e.v2()->vista().logo_original);
     QCOMPARE(e.v2()->vista().logo_original->size(), QSize(30, 10));
-    QCOMPARE(e.v2()->vista().logo_original->format(), QImage::Format_RGBA8888);
+    // Opaque, so kept in 24 bits.
+    QCOMPARE(e.v2()->vista().logo_original->format(), QImage::Format_RGB888);
     QVERIFY(elemento(e.v2(), "logo"));
     QVERIFY(!e.v1()->vista().logo_original);
     QCOMPARE(cargar_config(e.ruta), e.programa->config);
