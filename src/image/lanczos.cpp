@@ -32,8 +32,12 @@
 // MSVC compiles vector intrinsics anywhere; GCC and clang want the target on the function.
 #if defined(__GNUC__) || defined(__clang__)
 #define CON_OBJETIVO(x) __attribute__((target(x)))
+// For the pieces of the innermost loops, which GCC stops inlining once they are called from
+// more than one place.
+#define EN_LINEA __attribute__((always_inline)) inline
 #else
 #define CON_OBJETIVO(x)
+#define EN_LINEA __forceinline
 #endif
 
 namespace {
@@ -773,8 +777,8 @@ CON_AVX512 inline void sumar_grupos_avx512(const uint8_t* g, const int32_t* w, i
 // d2 bytes are zero outside `altos`. VECTORES is 4 for the groups of agrupar_avx512, 3 for those
 // of agrupar_opacas_avx512, whose output alpha is `alfa` in every row.
 template <int VECTORES>
-CON_AVX512 inline __m512i salida_avx512(const uint8_t* g, const int32_t* w, int grupos, Tramo altos,
-                                        int alfa) {
+CON_AVX512 EN_LINEA __m512i salida_avx512(const uint8_t* g, const int32_t* w, int grupos,
+                                          Tramo altos, int alfa) {
     __m512i d0[4], d1[4], d2[4];
 #pragma GCC unroll 4
     for (int k = 0; k < VECTORES; ++k) {
@@ -819,7 +823,7 @@ CON_AVX512 inline __m512i salida_avx512(const uint8_t* g, const int32_t* w, int 
 
 // Sixteen vectors of sixteen 32-bit values, transposed in place: at each step the off-diagonal
 // blocks of each 2h x 2h block trade places.
-CON_AVX512 void trasponer_16x16_avx512(__m512i v[16]) {
+CON_AVX512 EN_LINEA void trasponer_16x16_avx512(__m512i v[16]) {
 #pragma GCC unroll 4
     for (int h = 8; h >= 1; h /= 2) {
         alignas(64) int32_t bajo[16], alto[16];
