@@ -345,22 +345,29 @@ void TestLanczos::pesos_iguales_en_cada_nivel() {
     }
 }
 
+// From 45 x 33. 24-bit rows go to the horizontal pass as they are; with the width kept they are
+// converted first, as any other format.
 void TestLanczos::otros_formatos_se_convierten_data() {
     QTest::addColumn<QImage::Format>("formato");
-    QTest::newRow("ARGB32") << QImage::Format_ARGB32;
-    QTest::newRow("ARGB32 premultiplied") << QImage::Format_ARGB32_Premultiplied;
-    QTest::newRow("RGB32") << QImage::Format_RGB32;
-    QTest::newRow("RGB888") << QImage::Format_RGB888;
-    QTest::newRow("Grayscale8") << QImage::Format_Grayscale8;
-    QTest::newRow("RGBA64") << QImage::Format_RGBA64;
+    QTest::addColumn<QSize>("destino");
+    QTest::newRow("ARGB32") << QImage::Format_ARGB32 << QSize(19, 40);
+    QTest::newRow("ARGB32 premultiplied") << QImage::Format_ARGB32_Premultiplied << QSize(19, 40);
+    QTest::newRow("RGB32") << QImage::Format_RGB32 << QSize(19, 40);
+    QTest::newRow("RGB888") << QImage::Format_RGB888 << QSize(19, 40);
+    QTest::newRow("RGB888, width only") << QImage::Format_RGB888 << QSize(64, 33);
+    QTest::newRow("RGB888, height only") << QImage::Format_RGB888 << QSize(45, 70);
+    QTest::newRow("RGB888, same size") << QImage::Format_RGB888 << QSize(45, 33);
+    QTest::newRow("Grayscale8") << QImage::Format_Grayscale8 << QSize(19, 40);
+    QTest::newRow("RGBA64") << QImage::Format_RGBA64 << QSize(19, 40);
 }
 
 void TestLanczos::otros_formatos_se_convierten() {
     QFETCH(QImage::Format, formato);
+    QFETCH(QSize, destino);
     const QImage entrada = ruido(45, 33, 7).convertToFormat(formato);
     const QImage esperada =
-        redimensionar_lanczos(entrada.convertToFormat(QImage::Format_RGBA8888), QSize(19, 40));
-    const QImage obtenida = redimensionar_lanczos(entrada, QSize(19, 40));
+        redimensionar_lanczos(entrada.convertToFormat(QImage::Format_RGBA8888), destino);
+    const QImage obtenida = redimensionar_lanczos(entrada, destino);
     QCOMPARE(obtenida.format(), QImage::Format_RGBA8888);
     const QString distintas = diferencias(obtenida, esperada);
     QVERIFY2(distintas.isEmpty(), qPrintable(distintas));
