@@ -31,9 +31,14 @@ CASOS = [
 ]
 NIVELES = ["portable", "sse41", "avx2", "avx512"]
 NUCLEOS = "0,1"
+# Pillow and ours take turns, a share of the runs each time, so that both meet the same
+# neighbours on this machine; each side's time is the median of its rounds' medians.
+RONDAS = 5
 RONDAS_HILOS = 5
+# How long each side runs at each turn of the thread scaling, in milliseconds.
+DURANTE_HILOS = 250
 
-# Runs in a child pinned to the same cores; prints the median in milliseconds.
+# Runs in a child pinned to the same cores; prints the median and the sum in milliseconds.
 PILLOW = r"""
 import os, statistics, sys, time
 from PIL import Image
@@ -45,7 +50,7 @@ tiempos = []
 for _ in range(runs):
     t = time.perf_counter(); out = im.resize(size, Image.LANCZOS); tiempos.append(time.perf_counter() - t)
 out.save(sys.argv[5])
-print(statistics.median(tiempos) * 1000)
+print(statistics.median(tiempos) * 1000, sum(tiempos) * 1000)
 """
 
 
@@ -96,26 +101,33 @@ def main():
 
         todo_identico = True
         escalado = []
-        print(f"Pillow {PIL.__version__}, cores {NUCLEOS}, median of {opciones.runs} runs "
-              "(ours: of as many more as fill the time Pillow's took)")
+        por_ronda = max(1, -(-opciones.runs // RONDAS))
+        print(f"Pillow {PIL.__version__}, cores {NUCLEOS}, {RONDAS} rounds taken in turns, "
+              f"{por_ronda} runs of Pillow's a round (ours: as many as fill the time Pillow's "
+              "took), median of the rounds' medians")
         print(f"{'case':<22} {'pillow ms':>9} {'ours ms':>8} {'ratio':>7} {'read ms':>8} "
               f"{'ours/read':>9}  identical at each level")
         for origen, destino in CASOS:
             nombre = f"{origen[0]}x{origen[1]} -> {destino[0]}x{destino[1]}"
             salida_pillow = carpeta / "pillow.png"
-            pillow = subprocess.run(
-                fijado([sys.executable, "-c", PILLOW, str(entradas[origen]), str(destino[0]),
-                        str(destino[1]), str(opciones.runs), str(salida_pillow), NUCLEOS]),
-                check=True, capture_output=True, text=True)
-            ms_pillow = float(pillow.stdout.strip().splitlines()[-1])
-
             salida_nuestra = carpeta / "nuestra.png"
-            # Over as long a stretch as Pillow's runs took: a short burst from a neighbour on
-            # this machine would otherwise weigh on ours far more than on Pillow's.
-            campos = nuestra(opciones.bench, entradas[origen], salida_nuestra, destino,
-                             opciones.runs, durante=ms_pillow * opciones.runs)
-            ms_nuestra = float(campos["median_ms"])
-            ms_lectura = float(campos.get("read_ms", "nan"))
+            medianas_pillow, medianas_nuestras, lecturas = [], [], []
+            for _ in range(RONDAS):
+                pillow = subprocess.run(
+                    fijado([sys.executable, "-c", PILLOW, str(entradas[origen]), str(destino[0]),
+                            str(destino[1]), str(por_ronda), str(salida_pillow), NUCLEOS]),
+                    check=True, capture_output=True, text=True)
+                mediana, total = map(float, pillow.stdout.strip().splitlines()[-1].split())
+                medianas_pillow.append(mediana)
+                # Over as long a stretch as Pillow's runs took: a short burst from a neighbour
+                # would otherwise weigh on ours far more than on Pillow's.
+                campos = nuestra(opciones.bench, entradas[origen], salida_nuestra, destino,
+                                 por_ronda, durante=total)
+                medianas_nuestras.append(float(campos["median_ms"]))
+                lecturas.append(float(campos.get("read_ms", "nan")))
+            ms_pillow = statistics.median(medianas_pillow)
+            ms_nuestra = statistics.median(medianas_nuestras)
+            ms_lectura = statistics.median(lecturas)
             mejor = campos["simd"]
             niveles = []
             for nivel in NIVELES[:NIVELES.index(mejor) + 1]:
@@ -134,7 +146,7 @@ def main():
                     for hilos in tiempos:
                         tiempos[hilos].append(float(nuestra(
                             opciones.bench, entradas[origen], salida_nuestra, destino,
-                            opciones.runs, hilos=hilos)["median_ms"]))
+                            opciones.runs, hilos=hilos, durante=DURANTE_HILOS)["median_ms"]))
                 escalado.append((nombre, statistics.median(tiempos[1]),
                                  statistics.median(tiempos[2])))
 
