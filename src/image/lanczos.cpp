@@ -528,6 +528,11 @@ constexpr __mmask16 TODO_512 = 0xFFFF;
 // The alpha bytes of sixteen pixels.
 constexpr __mmask64 ALFAS_512 = 0x8888888888888888ull;
 
+// The first k bytes of a vector, 1 <= k <= 64.
+inline __mmask64 primeros_bytes(int k) {
+    return (__mmask64(1) << (k - 1) << 1) - 1;
+}
+
 // c * a / 255 rounded for the colour of sixteen pixels, as premultiplicar_avx2.
 CON_AVX512 inline __m512i premultiplicado_avx512(__m512i v) {
     const __m512i cero = _mm512_setzero_si512();
@@ -647,8 +652,7 @@ CON_AVX512 void agrupar_avx512(const uint8_t* const* fuente, int cuantas, int n,
     for (int r0 = 0; r0 < FILAS_AVX512; r0 += 4) {
         uint8_t* destino = grupos + (r0 / 4) * 64;
         for (int x = 0; x < n; x += 16, destino += 4 * BYTES_GRUPO) {
-            const __mmask64 validos =
-                n - x >= 16 ? ~__mmask64(0) : (__mmask64(1) << ((n - x) * 4)) - 1;
+            const __mmask64 validos = primeros_bytes(std::min(n - x, 16) * 4);
             __m512i v[4];
 #pragma GCC unroll 4
             for (int j = 0; j < 4; ++j) {
@@ -679,11 +683,6 @@ CON_AVX512 void agrupar_avx512(const uint8_t* const* fuente, int cuantas, int n,
 // left in order in three vectors, 192 bytes a group.
 constexpr int BYTES_GRUPO_OPACO = 192;
 
-// The first k bytes of a vector, 1 <= k <= 64.
-inline __mmask64 primeros_bytes(int k) {
-    return (__mmask64(1) << (k - 1) << 1) - 1;
-}
-
 // agrupar_avx512 for rows all opaque, sixteen rows at each step of sixteen columns. False, with
 // the groups unfinished, at the first pixel that is not opaque. With RGB the rows are 24-bit
 // pixels, opaque by their format.
@@ -702,7 +701,7 @@ CON_AVX512 bool agrupar_opacas_avx512(const uint8_t* const* fuente, int cuantas,
         // A translucent edge on the right would only show at the end, after all the work: the
         // last sixteen pixels of each row are looked at first.
         const int ultimos = std::max(0, n - 16);
-        const __mmask64 al_final = n >= 16 ? ~__mmask64(0) : (__mmask64(1) << (n * 4)) - 1;
+        const __mmask64 al_final = primeros_bytes(std::min(n, 16) * 4);
         for (int r = 0; r < cuantas; ++r) {
             const __m512i v = _mm512_maskz_loadu_epi8(al_final, fuente[r] + ultimos * 4);
             if (_mm512_mask_cmpneq_epi8_mask(al_final & ALFAS_512, v, opaco)) {
@@ -904,8 +903,7 @@ CON_AVX512 void vertical_avx512_pasos(const uint8_t* primera, ptrdiff_t paso, co
     const int hasta = PASOS ? 4 * PASOS : cantidad;
     const int32_t* digitos = &e.digitos_v[static_cast<size_t>(i) * e.paso / 4 * 3];
     for (int x = 0; x < bytes; x += 64) {
-        const __mmask64 validos =
-            bytes - x >= 64 ? ~__mmask64(0) : (__mmask64(1) << (bytes - x)) - 1;
+        const __mmask64 validos = primeros_bytes(std::min(bytes - x, 64));
         __m512i d0[4], d1[4], d2[4];
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
@@ -1784,8 +1782,9 @@ QImage redimensionar(const QImage& fuente, QSize destino) {
     // take the AVX2 kernels.
     if (!eje_x.digitos_validos) {
         eje_x = calcular_eje(nx, mx, NivelSimd::avx2, true);
-        k.horizontal = nucleos_de(NivelSimd::avx2).horizontal;
-        k.horizontal_rgb = nucleos_de(NivelSimd::avx2).horizontal_rgb;
+        const Nucleos avx2 = nucleos_de(NivelSimd::avx2);
+        k.horizontal = avx2.horizontal;
+        k.horizontal_rgb = avx2.horizontal_rgb;
     }
     if (fuente.format() == QImage::Format_RGB888) {
         k.horizontal = k.horizontal_rgb;
