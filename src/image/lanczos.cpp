@@ -1732,14 +1732,13 @@ bool ambas_pasadas(const QImage& fuente, const Eje& eje_x, const Eje& eje_y, con
     });
 }
 
-// Blocks a thread for ambas_pasadas, or 0 where the two passes do better apart: where the images
-// together mostly stay in the caches anyway, where the intermediate image is a small part of
-// what the call reads (a strong shrink), or where the rows that blocks share would add more than
-// a sixteenth to the horizontal pass.
+// Blocks a thread for ambas_pasadas, or 0 where the two passes do better apart: where the
+// intermediate image is a small part of what the call reads (a strong shrink), or where the rows
+// that blocks share would add more than a sixteenth to the horizontal pass. Even images that
+// would fit in the caches together do better joined: the caches are shared with the rest of
+// the machine.
 int por_hilo_juntas(const Eje& eje_x, const Eje& eje_y, int hilos) {
-    const int64_t bytes =
-        (int64_t(eje_x.n) + eje_x.m) * eje_y.n * 4 + int64_t(eje_x.m) * eje_y.m * 4;
-    if (bytes < (int64_t(16) << 20) || int64_t(eje_x.m) * 16 < eje_x.n) {
+    if (int64_t(eje_x.m) * 16 < eje_x.n) {
         return 0;
     }
     if (hilos == 1) {
