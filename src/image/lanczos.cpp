@@ -1065,6 +1065,30 @@ CON_AVX512 void lanczos_avx512(double* x, int n) {
     }
 }
 
+// The weights k[x] / ww of n taps, times 2^BITS_PESO and rounded as llenar_eje rounds them, eight
+// at a time: the same operations, each rounded as the scalar one is. True if one lies within
+// `margen` of a half before rounding.
+CON_AVX512 bool normalizar_avx512(const double* k, int n, double ww, double margen,
+                                  int32_t* pesos) {
+    const __m512d divisor = _mm512_set1_pd(ww != 0.0 ? ww : 1.0);
+    __mmask8 dudosos = 0;
+    for (int x = 0; x < n; x += 8) {
+        const __mmask8 validos = n - x >= 8 ? 0xFF : (1u << (n - x)) - 1;
+        const __m512d w = _mm512_div_pd(_mm512_maskz_loadu_pd(validos, k + x), divisor);
+        const __m512d f = _mm512_add_pd(
+            _mm512_abs_pd(_mm512_mul_pd(w, _mm512_set1_pd(1 << BITS_PESO))), _mm512_set1_pd(0.5));
+        const __m256i r = _mm512_maskz_cvttpd_epi32(0xFF, f);
+        const __m512d resto = _mm512_sub_pd(f, _mm512_maskz_cvtepi32_pd(0xFF, r));
+        dudosos |= _mm512_mask_cmp_pd_mask(validos, resto, _mm512_set1_pd(margen), _CMP_LT_OQ) |
+                   _mm512_mask_cmp_pd_mask(validos, resto, _mm512_set1_pd(1.0 - margen),
+                                           _CMP_GT_OQ);
+        const __mmask8 negativos = _mm512_cmp_pd_mask(w, _mm512_setzero_pd(), _CMP_LT_OQ);
+        _mm256_mask_storeu_epi32(pesos + x, validos,
+                                 _mm256_mask_sub_epi32(r, negativos, _mm256_setzero_si256(), r));
+    }
+    return dudosos != 0;
+}
+
 // The low byte of each 32-bit value, sign-extended.
 CON_AVX512 inline __m512i byte_bajo_avx512(__m512i x) {
     return _mm512_maskz_srai_epi32(TODO_512, _mm512_maskz_slli_epi32(TODO_512, x, 24), 24);
@@ -1585,20 +1609,23 @@ bool llenar_eje(Eje& eje, int desde, int hasta, Eje* copia = nullptr, bool* cabe
             for (int x = 0; x < xmax; ++x) {
                 ww += k[x];
             }
-            bool dudoso = rapido && std::abs(ww) < 0.5;
+#if LANCZOS_X86
+            if (rapido) {
+                if (std::abs(ww) >= 0.5 &&
+                    !normalizar_avx512(k.data(), xmax, ww, MARGEN_MEDIO, &eje.pesos[fila])) {
+                    break;
+                }
+                continue;
+            }
+#endif
             for (int x = 0; x < xmax; ++x) {
                 const double w = ww != 0.0 ? k[x] / ww : k[x];
                 // v = w * 2^BITS_PESO to the nearest integer, halves away from zero, as
                 // (int)(v + 0.5) and (int)(v - 0.5) do for either sign.
-                const double f = std::abs(w * (1 << BITS_PESO)) + 0.5;
-                const int32_t r = static_cast<int32_t>(f);
-                const double resto = f - r;
-                dudoso |= rapido && (resto < MARGEN_MEDIO || resto > 1.0 - MARGEN_MEDIO);
+                const int32_t r = static_cast<int32_t>(std::abs(w * (1 << BITS_PESO)) + 0.5);
                 eje.pesos[fila + x] = w < 0 ? -r : r;
             }
-            if (!dudoso) {
-                break;
-            }
+            break;
         }
         eje.inicio[xx] = xmin;
         eje.cantidad[xx] = xmax;
