@@ -1703,6 +1703,12 @@ void filtrar_filas(const PasoHorizontal& paso_h, const Eje& eje_x, const uint8_t
     paso_h.filtrar(fuentes, salidas, cuantas, eje_x, memoria);
 }
 
+// The bytes from one row to the next of the horizontal pass's output, `ancho` pixels a row: whole
+// cache lines, so that its vector stores each fill one instead of straddling two.
+ptrdiff_t paso_alineado(int ancho) {
+    return (static_cast<ptrdiff_t>(ancho) * 4 + 63) / 64 * 64;
+}
+
 // Both passes, a block of output rows at a time. The horizontal pass's rows go to a window a
 // few kernels tall, and the vertical pass reads them from there while they are still in the
 // cache: an intermediate image of the whole height would go out to memory and come back, a
@@ -1714,7 +1720,7 @@ bool ambas_pasadas(const QImage& fuente, const Eje& eje_x, const Eje& eje_y, con
     const PasoHorizontal& paso_h = k.horizontal;
     const int mx = eje_x.m;
     const int my = eje_y.m;
-    const ptrdiff_t paso_ventana = static_cast<ptrdiff_t>(mx) * 4;
+    const ptrdiff_t paso_ventana = paso_alineado(mx);
     const uint8_t* const bits_fuente = fuente.constBits();
     const ptrdiff_t paso_fuente = fuente.bytesPerLine();
     uint8_t* const bits_salida = salida.bits();
@@ -1844,7 +1850,7 @@ QImage redimensionar(const QImage& fuente, QSize destino) {
     uint8_t* bits_intermedia = bits_salida;
     ptrdiff_t paso_intermedia = paso_salida;
     if (vertical) {
-        paso_intermedia = static_cast<ptrdiff_t>(mx) * 4;
+        paso_intermedia = paso_alineado(mx);
         bits_intermedia = intermedia.emplace(static_cast<size_t>(filas) * paso_intermedia).datos();
         if (!bits_intermedia) {
             return QImage();
