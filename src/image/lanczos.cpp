@@ -915,6 +915,8 @@ CON_AVX512 void vertical_avx512_pasos(const uint8_t* primera, ptrdiff_t paso, co
         for (int t = 0; t < hasta; t += 4, p += 4 * paso) {
             const __m512i w0 = _mm512_set1_epi32(digitos[t / 4 * 3]);
             const __m512i w1 = _mm512_set1_epi32(digitos[t / 4 * 3 + 1]);
+            // The taps far from the centre are small enough to need no third digit.
+            const bool altos = digitos[t / 4 * 3 + 2] != 0;
             const __m512i w2 = _mm512_set1_epi32(digitos[t / 4 * 3 + 2]);
             __m512i f[4];
 #pragma GCC unroll 4
@@ -932,7 +934,9 @@ CON_AVX512 void vertical_avx512_pasos(const uint8_t* primera, ptrdiff_t paso, co
                                         : _mm512_unpacklo_epi16(ab[k / 2], cd[k / 2]);
                 d0[k] = _mm512_dpbusd_epi32(d0[k], v, w0);
                 d1[k] = _mm512_dpbusd_epi32(d1[k], v, w1);
-                d2[k] = _mm512_dpbusd_epi32(d2[k], v, w2);
+                if (altos) {
+                    d2[k] = _mm512_dpbusd_epi32(d2[k], v, w2);
+                }
             }
         }
         _mm512_mask_storeu_epi8(salida + x, validos, bytes_de_digitos_avx512(d0, d1, d2));
