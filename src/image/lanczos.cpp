@@ -1083,9 +1083,9 @@ CON_AVX512 bool normalizar_avx512(const double* k, int n, double ww, double marg
             _mm512_abs_pd(_mm512_mul_pd(w, _mm512_set1_pd(1 << BITS_PESO))), _mm512_set1_pd(0.5));
         const __m256i r = _mm512_maskz_cvttpd_epi32(0xFF, f);
         const __m512d resto = _mm512_sub_pd(f, _mm512_maskz_cvtepi32_pd(0xFF, r));
-        dudosos |= _mm512_mask_cmp_pd_mask(validos, resto, _mm512_set1_pd(margen), _CMP_LT_OQ) |
-                   _mm512_mask_cmp_pd_mask(validos, resto, _mm512_set1_pd(1.0 - margen),
-                                           _CMP_GT_OQ);
+        dudosos |=
+            _mm512_mask_cmp_pd_mask(validos, resto, _mm512_set1_pd(margen), _CMP_LT_OQ) |
+            _mm512_mask_cmp_pd_mask(validos, resto, _mm512_set1_pd(1.0 - margen), _CMP_GT_OQ);
         const __mmask8 negativos = _mm512_cmp_pd_mask(w, _mm512_setzero_pd(), _CMP_LT_OQ);
         _mm256_mask_storeu_epi32(pesos + x, validos,
                                  _mm256_mask_sub_epi32(r, negativos, _mm256_setzero_si256(), r));
