@@ -293,9 +293,9 @@ void TestLanczos::pasadas_juntas() {
     static const QImage opaca = ruido_opaco(2400, 1800, 20261221);
     const QImage entrada = opaca.convertToFormat(formato);
     limitar_lanczos(nivel, hilos);
-    const QImage juntas = redimensionar_lanczos(entrada, {601, 397});
+    const QImage juntas = redimensionar_lanczos(entrada, {1201, 797});
     const QImage una_tras_otra =
-        redimensionar_lanczos(redimensionar_lanczos(entrada, {601, 1800}), {601, 397});
+        redimensionar_lanczos(redimensionar_lanczos(entrada, {1201, 1800}), {1201, 797});
     const QString distintas = diferencias(juntas, una_tras_otra);
     QVERIFY2(distintas.isEmpty(), qPrintable(distintas));
 }
