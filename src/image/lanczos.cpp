@@ -1771,9 +1771,10 @@ bool ambas_pasadas(const QImage& fuente, const Eje& eje_x, const Eje& eje_y, con
 
 // Blocks a thread for ambas_pasadas, or 0 where the two passes do better apart: where the
 // intermediate image is a small part of what the call reads (a strong shrink), or where the rows
-// that blocks share would add more than a thirty-second to the horizontal pass. Even images that
+// that blocks share would add more than a sixteenth to the horizontal pass. Even images that
 // would fit in the caches together do better joined: the caches are shared with the rest of
-// the machine.
+// the machine. A second block a thread evens out threads that run unevenly, and is taken where
+// the shared rows then add at most a thirty-second.
 int por_hilo_juntas(const Eje& eje_x, const Eje& eje_y, int hilos) {
     if (int64_t(eje_x.m) * 16 < eje_x.n) {
         return 0;
@@ -1781,12 +1782,10 @@ int por_hilo_juntas(const Eje& eje_x, const Eje& eje_y, int hilos) {
     if (hilos == 1) {
         return 1;
     }
-    for (int por_hilo = 2; por_hilo >= 1; --por_hilo) {
-        if (int64_t(hilos * por_hilo - 1) * eje_y.ksize * 32 <= eje_y.n) {
-            return por_hilo;
-        }
+    if (int64_t(hilos * 2 - 1) * eje_y.ksize * 32 <= eje_y.n) {
+        return 2;
     }
-    return 0;
+    return int64_t(hilos - 1) * eje_y.ksize * 16 <= eje_y.n ? 1 : 0;
 }
 
 // `fuente` is RGBA8888, or RGB888 where the width changes.
