@@ -528,9 +528,9 @@ constexpr __mmask16 TODO_512 = 0xFFFF;
 // The alpha bytes of sixteen pixels.
 constexpr __mmask64 ALFAS_512 = 0x8888888888888888ull;
 
-// The first k bytes of a vector, 1 <= k <= 64.
-inline __mmask64 primeros_bytes(int k) {
-    return (__mmask64(1) << (k - 1) << 1) - 1;
+// A mask of its first k lanes (the bytes of a vector, for __mmask64), 1 <= k <= its width.
+template <typename Mascara> inline Mascara primeros(int k) {
+    return static_cast<Mascara>((uint64_t(1) << (k - 1) << 1) - 1);
 }
 
 // c * a / 255 rounded for the colour of sixteen pixels, as premultiplicar_avx2.
@@ -652,7 +652,7 @@ CON_AVX512 void agrupar_avx512(const uint8_t* const* fuente, int cuantas, int n,
     for (int r0 = 0; r0 < FILAS_AVX512; r0 += 4) {
         uint8_t* destino = grupos + (r0 / 4) * 64;
         for (int x = 0; x < n; x += 16, destino += 4 * BYTES_GRUPO) {
-            const __mmask64 validos = primeros_bytes(std::min(n - x, 16) * 4);
+            const __mmask64 validos = primeros<__mmask64>(std::min(n - x, 16) * 4);
             __m512i v[4];
 #pragma GCC unroll 4
             for (int j = 0; j < 4; ++j) {
@@ -701,7 +701,7 @@ CON_AVX512 bool agrupar_opacas_avx512(const uint8_t* const* fuente, int cuantas,
         // A translucent edge on the right would only show at the end, after all the work: the
         // last sixteen pixels of each row are looked at first.
         const int ultimos = std::max(0, n - 16);
-        const __mmask64 al_final = primeros_bytes(std::min(n, 16) * 4);
+        const __mmask64 al_final = primeros<__mmask64>(std::min(n, 16) * 4);
         for (int r = 0; r < cuantas; ++r) {
             const __m512i v = _mm512_maskz_loadu_epi8(al_final, fuente[r] + ultimos * 4);
             if (_mm512_mask_cmpneq_epi8_mask(al_final & ALFAS_512, v, opaco)) {
@@ -711,7 +711,7 @@ CON_AVX512 bool agrupar_opacas_avx512(const uint8_t* const* fuente, int cuantas,
     }
     uint8_t* destino = grupos;
     for (int x = 0; x < n; x += 16, destino += 4 * BYTES_GRUPO_OPACO) {
-        const __mmask64 validos = primeros_bytes(std::min(n - x, 16) * BYTES_PIXEL);
+        const __mmask64 validos = primeros<__mmask64>(std::min(n - x, 16) * BYTES_PIXEL);
         // q[c][g]: rows 4c to 4c + 3 of group g.
         __m512i q[4][4];
 #pragma GCC unroll 4
@@ -903,7 +903,7 @@ CON_AVX512 void vertical_avx512_pasos(const uint8_t* primera, ptrdiff_t paso, co
     const int hasta = PASOS ? 4 * PASOS : cantidad;
     const int32_t* digitos = &e.digitos_v[static_cast<size_t>(i) * e.paso / 4 * 3];
     for (int x = 0; x < bytes; x += 64) {
-        const __mmask64 validos = primeros_bytes(std::min(bytes - x, 64));
+        const __mmask64 validos = primeros<__mmask64>(std::min(bytes - x, 64));
         __m512i d0[4], d1[4], d2[4];
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
@@ -980,7 +980,7 @@ CON_AVX512 void despremultiplicar_avx512(uint8_t* p, int ancho) {
     };
     const __m512i en_pixel = _mm512_setr_epi32(0, 4, 8, 12, 0, 4, 8, 12, 0, 4, 8, 12, 0, 4, 8, 12);
     for (int x = 0; x < ancho; x += 16, p += 64) {
-        const __mmask16 validos = ancho - x >= 16 ? 0xFFFF : (1u << (ancho - x)) - 1;
+        const __mmask16 validos = primeros<__mmask16>(std::min(ancho - x, 16));
         const __m512i v = _mm512_maskz_loadu_epi32(validos, p);
         const __m512i a = _mm512_maskz_srli_epi32(TODO_512, v, 24);
         const __mmask16 cambian =
@@ -1059,7 +1059,7 @@ CON_AVX512 inline __m512d sinc_avx512(__m512d x) {
 // lanczos() of each of the n values, in place, with the sine above.
 CON_AVX512 void lanczos_avx512(double* x, int n) {
     for (int i = 0; i < n; i += 8) {
-        const __mmask8 validos = n - i >= 8 ? 0xFF : (1u << (n - i)) - 1;
+        const __mmask8 validos = primeros<__mmask8>(std::min(n - i, 8));
         const __m512d v = _mm512_maskz_loadu_pd(validos, x + i);
         const __mmask8 dentro = _mm512_cmp_pd_mask(v, _mm512_set1_pd(-3.0), _CMP_GE_OQ) &
                                 _mm512_cmp_pd_mask(v, _mm512_set1_pd(3.0), _CMP_LT_OQ);
@@ -1077,7 +1077,7 @@ CON_AVX512 bool normalizar_avx512(const double* k, int n, double ww, double marg
     const __m512d divisor = _mm512_set1_pd(ww != 0.0 ? ww : 1.0);
     __mmask8 dudosos = 0;
     for (int x = 0; x < n; x += 8) {
-        const __mmask8 validos = n - x >= 8 ? 0xFF : (1u << (n - x)) - 1;
+        const __mmask8 validos = primeros<__mmask8>(std::min(n - x, 8));
         const __m512d w = _mm512_div_pd(_mm512_maskz_loadu_pd(validos, k + x), divisor);
         const __m512d f = _mm512_add_pd(
             _mm512_abs_pd(_mm512_mul_pd(w, _mm512_set1_pd(1 << BITS_PESO))), _mm512_set1_pd(0.5));
