@@ -1,9 +1,9 @@
 #include "image/lanczos.h"
 
+#include "image/reparto.h"
+
 #include <QMutex>
-#include <QSemaphore>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -1390,53 +1390,6 @@ private:
     std::unique_ptr<Bloque> bloque;
 };
 
-// Runs tarea over [0, total) in blocks, on the calling thread and on pool threads as they come
-// free. The caller works through the blocks too, so a busy or small pool just means less help
-// and never a wait on a queued task. A helper that starts after everything is done finds no
-// block left and touches nothing but the shared state it owns. Returns false if a block failed.
-bool en_paralelo(int total, int bloque, int hilos, const std::function<bool(int, int)>& tarea) {
-    if (total <= 0) {
-        return true;
-    }
-    const int bloques = (total + bloque - 1) / bloque;
-    hilos = std::min(hilos, bloques);
-    if (hilos <= 1) {
-        return tarea(0, total);
-    }
-    // Qt's semaphore rather than std::mutex: MinGW's win32-threads runtime has no std::mutex.
-    struct Estado {
-        std::atomic<int> siguiente{0};
-        std::atomic<bool> fallo{false};
-        QSemaphore hechos;
-    };
-    auto estado = std::make_shared<Estado>();
-    const std::function<bool(int, int)>* la_tarea = &tarea;
-    auto trabajar = [estado, la_tarea, total, bloque, bloques]() {
-        for (;;) {
-            const int b = estado->siguiente.fetch_add(1);
-            if (b >= bloques) {
-                return;
-            }
-            bool bien = false;
-            try {
-                bien = (*la_tarea)(b * bloque, std::min(total, (b + 1) * bloque));
-            } catch (...) {
-            }
-            if (!bien) {
-                estado->fallo = true;
-            }
-            estado->hechos.release();
-        }
-    };
-    QThreadPool* pool = QThreadPool::globalInstance();
-    for (int h = 1; h < hilos; ++h) {
-        pool->start(trabajar);
-    }
-    trabajar();
-    estado->hechos.acquire(bloques);
-    return !estado->fallo;
-}
-
 // The size of one block of a pass, in rows or columns rounded up to `multiplo`: the pass is cut
 // into a few blocks per thread, so that threads that run unevenly still finish together.
 int tamano_bloque(int total, int hilos, int multiplo) {
@@ -1713,14 +1666,14 @@ ptrdiff_t paso_alineado(int ancho) {
     return (static_cast<ptrdiff_t>(ancho) * 4 + 63) / 64 * 64;
 }
 
-// Both passes, a block of output rows at a time. The horizontal pass's rows go to a window a
-// few kernels tall, and the vertical pass reads them from there while they are still in the
-// cache: an intermediate image of the whole height would go out to memory and come back, a
-// third as much traffic again as the source for a camera photo shrunk to a cover. When the
-// window is full, the rows still to be read move to its top. The rows two blocks share are
-// filtered by both, so there are only `por_hilo` blocks a thread.
+// Both passes, a run of output rows at a time. The horizontal pass's rows go to a window a few
+// kernels tall, and the vertical pass reads them from there while they are still in the cache:
+// an intermediate image of the whole height would go out to memory and come back, a third as
+// much traffic again as the source for a camera photo shrunk to a cover. When the window is
+// full, the rows still to be read move to its top. The rows two runs share are filtered by
+// both, so a run is cut only where its lower half is worth two kernels' height of them.
 bool ambas_pasadas(const QImage& fuente, const Eje& eje_x, const Eje& eje_y, const Nucleos& k,
-                   int hilos, int por_hilo, QImage& salida) {
+                   int hilos, QImage& salida) {
     const PasoHorizontal& paso_h = k.horizontal;
     const int mx = eje_x.m;
     const int my = eje_y.m;
@@ -1729,10 +1682,15 @@ bool ambas_pasadas(const QImage& fuente, const Eje& eje_x, const Eje& eje_y, con
     const ptrdiff_t paso_fuente = fuente.bytesPerLine();
     uint8_t* const bits_salida = salida.bits();
     const ptrdiff_t paso_salida = salida.bytesPerLine();
-    const int bloques = hilos * por_hilo;
-    return en_paralelo(my, (my + bloques - 1) / bloques, hilos, [&](int i0, int i1) {
+    const int minimo = static_cast<int>(int64_t(eje_y.ksize) * 2 * my / eje_y.n);
+    return en_paralelo_por_rachas(my, hilos, minimo, [&](Racha& racha) {
+        const int i0 = racha.siguiente();
+        if (i0 < 0) {
+            return true;
+        }
         const int primera = eje_y.inicio[i0];
-        const int ultima = eje_y.inicio[i1 - 1] + eje_y.cantidad[i1 - 1];
+        // The run may lose rows at its bottom while it goes; these are the most it can have.
+        const int ultima = eje_y.inicio[racha.hasta() - 1] + eje_y.cantidad[racha.hasta() - 1];
         // Room for any output's rows and a step of the horizontal pass after them.
         const int capacidad = std::min(ultima - primera, 4 * (eje_y.ksize + paso_h.filas));
         const Memoria ventana(static_cast<size_t>(capacidad) * paso_ventana);
@@ -1745,7 +1703,7 @@ bool ambas_pasadas(const QImage& fuente, const Eje& eje_x, const Eje& eje_y, con
         // The window holds source rows [arriba, hechas).
         int arriba = primera;
         int hechas = primera;
-        for (int i = i0; i < i1; ++i) {
+        for (int i = i0; i >= 0; i = racha.siguiente()) {
             const int desde = eje_y.inicio[i];
             const int hasta = desde + eje_y.cantidad[i];
             while (hechas < hasta) {
@@ -1769,23 +1727,13 @@ bool ambas_pasadas(const QImage& fuente, const Eje& eje_x, const Eje& eje_y, con
     });
 }
 
-// Blocks a thread for ambas_pasadas, or 0 where the two passes do better apart: where the
-// intermediate image is a small part of what the call reads (a strong shrink), or where the rows
-// that blocks share would add more than a sixteenth to the horizontal pass. Even images that
-// would fit in the caches together do better joined: the caches are shared with the rest of
-// the machine. A second block a thread evens out threads that run unevenly, and is taken where
-// the shared rows then add at most a thirty-second.
-int por_hilo_juntas(const Eje& eje_x, const Eje& eje_y, int hilos) {
-    if (int64_t(eje_x.m) * 16 < eje_x.n) {
-        return 0;
-    }
-    if (hilos == 1) {
-        return 1;
-    }
-    if (int64_t(hilos * 2 - 1) * eje_y.ksize * 32 <= eje_y.n) {
-        return 2;
-    }
-    return int64_t(hilos - 1) * eje_y.ksize * 16 <= eje_y.n ? 1 : 0;
+// Whether the two passes do better joined in ambas_pasadas than apart. Apart where the
+// intermediate image is a small part of what the call reads (a strong shrink), or where the
+// rows that the first runs share would add more than a sixteenth to the horizontal pass. Even
+// images that would fit in the caches together do better joined: the caches are shared with
+// the rest of the machine.
+bool juntas(const Eje& eje_x, const Eje& eje_y, int hilos) {
+    return int64_t(eje_x.m) * 16 >= eje_x.n && int64_t(hilos - 1) * eje_y.ksize * 16 <= eje_y.n;
 }
 
 // `fuente` is RGBA8888, or RGB888 where the width changes.
@@ -1842,9 +1790,8 @@ QImage redimensionar(const QImage& fuente, QSize destino) {
         const int64_t trabajo =
             (int64_t(filas) * eje_x.paso + int64_t(my) * eje_y.paso) * int64_t(mx) * 4;
         const int hilos = hilos_para(trabajo);
-        if (const int por_hilo = por_hilo_juntas(eje_x, eje_y, hilos)) {
-            return ambas_pasadas(fuente, eje_x, eje_y, k, hilos, por_hilo, salida) ? salida
-                                                                                   : QImage();
+        if (juntas(eje_x, eje_y, hilos)) {
+            return ambas_pasadas(fuente, eje_x, eje_y, k, hilos, salida) ? salida : QImage();
         }
     }
 

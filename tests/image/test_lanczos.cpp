@@ -268,10 +268,11 @@ void TestLanczos::nucleos_e_hilos_dan_lo_mismo() {
     QVERIFY2(distintas.isEmpty(), qPrintable(distintas));
 }
 
-// A shrink of a photo this size runs both passes together, blocks of rows through a window that
+// A shrink of a photo this size runs both passes together, runs of rows through a window that
 // slides down; on an opaque image that is the horizontal pass alone, then the vertical pass
-// alone, each a call of its own. One thread makes one block, two make two each, three one each.
-// The photo comes as RGBA and in 24 bits, as a JPEG is kept.
+// alone, each a call of its own. One thread makes one run; with two or three, a thread that
+// finishes first takes the lower half of what another has left. The photo comes as RGBA and in
+// 24 bits, as a JPEG is kept.
 void TestLanczos::pasadas_juntas_data() {
     QTest::addColumn<NivelSimd>("nivel");
     QTest::addColumn<int>("hilos");
