@@ -43,7 +43,8 @@ struct Registro {
                 return QStringLiteral("row %1 came %2 times").arg(i).arg(veces[i].load());
             }
         }
-        return desordenadas ? QStringLiteral("a run's rows came out of order") : QString();
+        return desordenadas ? QStringLiteral("a run's rows came out of order or past its end")
+                            : QString();
     }
     std::unique_ptr<std::atomic<int>[]> veces;
     const int total;
