@@ -793,25 +793,17 @@ CON_AVX512 EN_LINEA __m512i salida_avx512(const uint8_t* g, const int32_t* w, in
         s[k] = suma_de_digitos_avx512(d0[k], d1[k], d2[k]);
     }
     if constexpr (VECTORES == 3) {
-        // Back to four rows a vector, the 48 sums in order with each row's alpha after its
-        // colour: vector c, dword p holds sum 12c + (p / 4) * 3 + p % 4.
-        const __m512i a = _mm512_set1_epi32(alfa);
-        constexpr __mmask16 ALFAS = 0x8888;
-        const __m512i c3 = _mm512_maskz_permutexvar_epi32(
-            TODO_512, _mm512_setr_epi32(4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0, 13, 14, 15, 0),
-            s[2]);
-        const __m512i c2 = _mm512_permutex2var_epi32(
-            s[1], _mm512_setr_epi32(8, 9, 10, 0, 11, 12, 13, 0, 14, 15, 16, 0, 17, 18, 19, 0),
-            s[2]);
-        const __m512i c1 = _mm512_permutex2var_epi32(
-            s[0], _mm512_setr_epi32(12, 13, 14, 0, 15, 16, 17, 0, 18, 19, 20, 0, 21, 22, 23, 0),
-            s[1]);
-        const __m512i c0 = _mm512_maskz_permutexvar_epi32(
-            TODO_512, _mm512_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0), s[0]);
-        s[0] = _mm512_mask_mov_epi32(c0, ALFAS, a);
-        s[1] = _mm512_mask_mov_epi32(c1, ALFAS, a);
-        s[2] = _mm512_mask_mov_epi32(c2, ALFAS, a);
-        s[3] = _mm512_mask_mov_epi32(c3, ALFAS, a);
+        // The 48 sums are the sixteen rows' colours, row after row. Packed to bytes with the
+        // alpha as a fourth vector, dword 4k + v holds sums 16v + 4k to 16v + 4k + 3, and dword
+        // 4k + 3 the alpha. Each 128-bit lane then takes the twelve bytes of its four rows and
+        // an alpha, and spreads them to pixels.
+        s[3] = _mm512_set1_epi32(alfa);
+        const __m512i filas = _mm512_maskz_permutexvar_epi32(
+            TODO_512, _mm512_setr_epi32(0, 4, 8, 3, 12, 1, 5, 3, 9, 13, 2, 3, 6, 10, 14, 3),
+            bytes_de_sumas_avx512(s));
+        const __m512i en_pixeles = _mm512_maskz_broadcast_i32x4(
+            TODO_512, _mm_setr_epi8(0, 1, 2, 12, 3, 4, 5, 12, 6, 7, 8, 12, 9, 10, 11, 12));
+        return _mm512_shuffle_epi8(filas, en_pixeles);
     }
     // After the packs, lane j holds rows j, 4 + j, 8 + j and 12 + j.
     const __m512i filas = bytes_de_sumas_avx512(s);
