@@ -1,8 +1,8 @@
 #include "app/programa.h"
+#include "platform/bloqueo.h"
 #include "platform/ventana_nativa.h"
 
 #include <QApplication>
-#include <QLockFile>
 
 int main(int, char** argv) {
     // The program takes no command-line arguments: Qt sees only its name.
@@ -13,12 +13,14 @@ int main(int, char** argv) {
         avisar_componente_faltante();
         return 1;
     }
+    const QString lectura = elegir_lugar_de_ajustes();
     // A second copy on the same settings would show its covers over the first one's and undo
-    // its saves: it leaves at once, touching nothing.
-    QLockFile bloqueo(ruta_bloqueo());
-    if (otra_copia_en_marcha(bloqueo))
+    // its saves: it leaves at once, touching nothing. Where no lock can be had it runs all the
+    // same; bare readouts are worse than two copies.
+    const BloqueoUnico bloqueo(ruta_bloqueo().toStdU16String());
+    if (bloqueo.estado() == BloqueoUnico::Estado::otra_copia)
         return 0;
-    Programa programa(cargar_config());
+    Programa programa(cargar_config(lectura));
     QApplication::exec();
     return 0;
 }

@@ -1,106 +1,18 @@
 #include "platform/ventana_nativa.h"
 
-#include <QGuiApplication>
+// A window system the program has no native code for: Qt alone does what can be done. The
+// corners stay square, raise() keeps the covers on top, and the keyboard is left to the window
+// system.
 
-#include <cstdlib>
-
-#if defined(CUBRETEMPO_XCB)
-#include <xcb/xcb.h>
-
-#include <cstring>
-#include <memory>
-#endif
-
-// Without window regions the shape is left as it is.
 void redondear_region_nativa(std::uintptr_t, int, int, int) {}
 
 bool poner_encima_nativa(std::uintptr_t) {
     return false;
 }
 
-// X11 has no such style: Qt::WindowDoesNotAcceptFocus already asks the window manager not to
-// focus the covers.
 void no_activar_nativa(std::uintptr_t) {}
 
 void dar_teclado_al_menu(std::uintptr_t) {}
-
-#if defined(CUBRETEMPO_XCB)
-
-namespace {
-
-xcb_connection_t* conexion_x11() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-template <typename T> using Respuesta = std::unique_ptr<T, decltype(&std::free)>;
-
-xcb_window_t raiz(xcb_connection_t* c) {
-    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-}
-
-xcb_atom_t atomo(xcb_connection_t* c, const char* nombre) {
-    Respuesta<xcb_intern_atom_reply_t> r(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(nombre), nombre), nullptr),
-        &std::free);
-    return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-// The window manager's idea of the active window (EWMH), 0 without one.
-xcb_window_t ventana_activa(xcb_connection_t* c, xcb_atom_t activa) {
-    Respuesta<xcb_get_property_reply_t> r(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, raiz(c), activa, XCB_ATOM_WINDOW, 0, 1),
-                               nullptr),
-        &std::free);
-    if (!r || r->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(r.get()) < 4)
-        return 0;
-    return *static_cast<xcb_window_t*>(xcb_get_property_value(r.get()));
-}
-
-} // namespace
-
-std::uintptr_t ventana_con_teclado() {
-    xcb_connection_t* c = conexion_x11();
-    if (!c)
-        return 0;
-    if (const xcb_window_t activa = ventana_activa(c, atomo(c, "_NET_ACTIVE_WINDOW")))
-        return activa;
-    Respuesta<xcb_get_input_focus_reply_t> foco(
-        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
-    return foco && foco->focus > XCB_INPUT_FOCUS_POINTER_ROOT ? foco->focus : 0;
-}
-
-void devolver_teclado(std::uintptr_t ventana) {
-    xcb_connection_t* c = conexion_x11();
-    if (!c || ventana == 0)
-        return;
-    const auto id = static_cast<xcb_window_t>(ventana);
-    // Gone meanwhile: nothing to give the keyboard to.
-    Respuesta<xcb_get_window_attributes_reply_t> atributos(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr), &std::free);
-    if (!atributos)
-        return;
-    const xcb_atom_t activa = atomo(c, "_NET_ACTIVE_WINDOW");
-    if (ventana_activa(c, activa) != 0) {
-        // Under a window manager the request goes to it, as a pager's (source 2): it is
-        // the user's own choice coming back, not a program stealing the focus.
-        xcb_client_message_event_t e{};
-        e.response_type = XCB_CLIENT_MESSAGE;
-        e.format = 32;
-        e.window = id;
-        e.type = activa;
-        e.data.data32[0] = 2;
-        e.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(c, 0, raiz(c),
-                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char*>(&e));
-    } else {
-        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, id, XCB_CURRENT_TIME);
-    }
-    xcb_flush(c);
-}
-
-#else
 
 std::uintptr_t ventana_con_teclado() {
     return 0;
@@ -108,17 +20,9 @@ std::uintptr_t ventana_con_teclado() {
 
 void devolver_teclado(std::uintptr_t) {}
 
-#endif
-
 const char* comando_instalar_imagenes() {
-    // On Debian and Ubuntu the plugins come with Qt's GUI library.
+    // Such a build is most likely a Linux one without the X11 headers.
     return "sudo apt-get install --reinstall libqt6gui6";
 }
 
-void elegir_plataforma_qt() {
-#if defined(__linux__)
-    // Wayland lets no window place itself or stay on top: X11 (XWayland under a Wayland session)
-    // does, so it comes first.
-    setenv("QT_QPA_PLATFORM", "xcb;wayland", 0);
-#endif
-}
+void elegir_plataforma_qt() {}

@@ -4,8 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 
 namespace {
 
@@ -33,14 +34,39 @@ QString desde_el_programa(const QString& ruta) {
     return QDir(BASE_DIR()).filePath(ruta);
 }
 
+QString relativa_al_programa(const QString& ruta) {
+    const QDir programa(BASE_DIR());
+    const QFileInfo info(ruta);
+    QStringList partes{info.fileName()};
+    for (QDir carpeta = info.absoluteDir();;) {
+        if (carpeta == programa)
+            return partes.join(u'/');
+        partes.prepend(carpeta.dirName());
+        if (!carpeta.cdUp())
+            return ruta;
+    }
+}
+
 namespace {
+const QString NOMBRE_CONFIG = QStringLiteral("cubretempo_config.json");
+
+// Empty until the first use or choice: beside the executable unless chosen otherwise.
 QString& ruta_config() {
-    static QString ruta = desde_el_programa(QStringLiteral("cubretempo_config.json"));
+    static QString ruta;
     return ruta;
+}
+
+// Whether a new file can be made in the folder, as every save makes one: a test of the folder's
+// attributes says nothing of Windows' access lists or of a write-protected stick.
+bool se_puede_escribir_en(const QString& carpeta) {
+    QTemporaryFile prueba(QDir(carpeta).filePath(QStringLiteral("cubretempo_XXXXXX.tmp")));
+    return prueba.open();
 }
 } // namespace
 
 const QString& CONFIG_PATH() {
+    if (ruta_config().isEmpty())
+        ruta_config() = desde_el_programa(NOMBRE_CONFIG);
     return ruta_config();
 }
 
@@ -177,11 +203,23 @@ QString ruta_bloqueo(const QString& ruta) {
     return ruta + QStringLiteral(".lock");
 }
 
-bool otra_copia_en_marcha(QLockFile& bloqueo) {
-    // The program runs for hours, so a lock's age says nothing; a lock whose process is gone is
-    // taken over all the same.
-    bloqueo.setStaleLockTime(0);
-    return !bloqueo.tryLock(0) && bloqueo.error() == QLockFile::LockFailedError;
+QString carpeta_de_ajustes_del_usuario() {
+    // Not AppConfigLocation: the folder keeps its name when the executable is renamed.
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("cubretempo"));
+}
+
+QString elegir_lugar_de_ajustes(const QString& carpeta_programa, const QString& carpeta_usuario) {
+    const QString junto_al_programa = QDir(carpeta_programa).filePath(NOMBRE_CONFIG);
+    if (se_puede_escribir_en(carpeta_programa) || carpeta_usuario.isEmpty() ||
+        !QDir().mkpath(carpeta_usuario)) {
+        set_config_path(junto_al_programa);
+        return junto_al_programa;
+    }
+    const QString propia = QDir(carpeta_usuario).filePath(NOMBRE_CONFIG);
+    set_config_path(propia);
+    return QFileInfo::exists(propia) || !QFileInfo::exists(junto_al_programa) ? propia
+                                                                              : junto_al_programa;
 }
 
 DatosVentana::DatosVentana(Config& config, QString clave)

@@ -7,8 +7,6 @@
 
 #include <optional>
 
-class QLockFile;
-
 // The settings document: "v1", "v2", "idioma" and "color", plus whatever else the file held,
 // in the file's order.
 using Config = Json;
@@ -23,8 +21,13 @@ const QString& BASE_DIR();
 // A path as the settings hold it, as a file: a relative one is taken from BASE_DIR, not from
 // wherever the program was started.
 QString desde_el_programa(const QString& ruta);
+// The path to keep for a file the user chose: relative to BASE_DIR, with '/' between its parts,
+// when the file lies in the program's folder or below it, so that it travels with the folder;
+// otherwise as chosen. The folders compare as the file system does (without case on Windows).
+QString relativa_al_programa(const QString& ruta);
 const QString& CONFIG_PATH();
-// Points CONFIG_PATH elsewhere; for tests, which must not write beside their executable.
+// Points CONFIG_PATH elsewhere (an empty path: back beside the executable); for tests, which must
+// not write beside their executable.
 void set_config_path(const QString& ruta);
 
 // A larger settings file counts as broken.
@@ -40,11 +43,18 @@ Config cargar_config(const QString& ruta = CONFIG_PATH());
 void guardar_config(const Config& config, const QString& ruta = CONFIG_PATH());
 QString ruta_copia_rota(const QString& ruta = CONFIG_PATH());
 
-// One copy of the program per settings file: `bloqueo` is a lock on ruta_bloqueo. True when
-// another running copy holds it; otherwise this copy holds it, when the folder lets it be made,
-// for as long as `bloqueo` lives. A lock left by a copy that died is taken over.
+// %LOCALAPPDATA%/cubretempo on Windows, ~/.config/cubretempo on Linux.
+QString carpeta_de_ajustes_del_usuario();
+// Where this run keeps its settings, fixed at start-up: CONFIG_PATH stays beside the executable
+// where that folder can be written, and otherwise (Program Files, a write-protected stick) moves
+// into `carpeta_usuario`, the user's own settings folder, which is made if need be. Returns the
+// file that the first load reads: CONFIG_PATH, or, while the user's folder has no settings yet,
+// the file beside the executable.
+QString elegir_lugar_de_ajustes(const QString& carpeta_programa = BASE_DIR(),
+                                const QString& carpeta_usuario = carpeta_de_ajustes_del_usuario());
+
+// The lock that keeps a second copy off the settings file: beside it, not part of it.
 QString ruta_bloqueo(const QString& ruta = CONFIG_PATH());
-bool otra_copia_en_marcha(QLockFile& bloqueo);
 
 // One window's record inside a Config, found by its key ("v1" or "v2") at every access: a
 // reference into the Config would dangle once a key added to it moves its members. Reading a

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -109,7 +110,7 @@ void VentanaTapadora::insertar_logo() {
     DialogoAbierto abierto;
     const QString ruta = pedir_archivo(win, t(QStringLiteral("dialog_title")), filtros);
     if (!ruta.isEmpty() && abierta_)
-        _cargar_logo(ruta, true);
+        _cargar_logo(relativa_al_programa(ruta), true);
 }
 
 bool VentanaTapadora::_cargar_logo(const QString& ruta, bool guardar) {
@@ -117,9 +118,17 @@ bool VentanaTapadora::_cargar_logo(const QString& ruta, bool guardar) {
     // The record keeps a relative path as written.
     QImage imagen = cargar_imagen(desde_el_programa(ruta), &error);
     if (imagen.isNull()) {
-        DialogoAbierto abierto;
-        mostrar_error(win, t(QStringLiteral("error_image_title")),
-                      QFileInfo(ruta).fileName() + u'\n' + error);
+        const QString mensaje = QFileInfo(ruta).fileName() + u'\n' + error;
+        const auto avisar = [this, mensaje] {
+            DialogoAbierto abierto;
+            mostrar_error(win, t(QStringLiteral("error_image_title")), mensaje);
+        };
+        // A saved logo fails while the cover is being built: the box waits until both covers
+        // are on the screen, so that the readouts are hidden while it is up.
+        if (win->isVisible())
+            avisar();
+        else
+            QTimer::singleShot(0, this, avisar);
         return false;
     }
     logo_original = std::move(imagen);

@@ -3,6 +3,7 @@
 #include "window/arrastre.h"
 
 #include <QGuiApplication>
+#include <QRegion>
 #include <QScreen>
 #include <QWidget>
 
@@ -11,10 +12,19 @@
 
 namespace {
 
-bool se_ve(const QRect& r, const QRect& area) {
-    const QRect comun = r.intersected(area);
-    return comun.width() >= std::min(ANCHO_MINIMO, r.width()) &&
-           comun.height() >= std::min(ALTO_MINIMO, r.height());
+// At least ANCHO_MINIMO x ALTO_MINIMO of the cover (all of it, if it is smaller) shows on the
+// screens taken together: a cover across the seam of two monitors is not lost on either. Were
+// there such a rectangle anywhere, one would fit with its left edge on the left edge, and its top
+// on the top, of one of the region's rectangles.
+bool se_ve(const QRect& r, const QRegion& pantallas) {
+    const QRegion visible = pantallas.intersected(r);
+    const QSize minimo(std::min(ANCHO_MINIMO, r.width()), std::min(ALTO_MINIMO, r.height()));
+    for (const QRect& a : visible)
+        for (const QRect& b : visible)
+            if (const QRect prueba(QPoint(a.left(), b.top()), minimo);
+                (QRegion(prueba) - visible).isEmpty())
+                return true;
+    return false;
 }
 
 // Squared distance between two rectangles; 0 when they touch or overlap.
@@ -40,13 +50,16 @@ QSize tamano_maximo(const QList<QRect>& pantallas) {
 QRect geometria_al_arrancar(const QRect& guardada, const QList<QRect>& pantallas,
                             const QList<QRect>& disponibles) {
     const QRect r(guardada.topLeft(), guardada.size().boundedTo(tamano_maximo(pantallas)));
+    QRegion todas;
+    for (const QRect& area : disponibles)
+        todas += area;
+    if (se_ve(r, todas))
+        return r;
     const QRect* cercana = nullptr;
     qint64 menor = std::numeric_limits<qint64>::max();
     for (const QRect& area : disponibles) {
         if (area.isEmpty())
             continue;
-        if (se_ve(r, area))
-            return r;
         if (const qint64 d = distancia(r, area); d < menor)
             menor = d, cercana = &area;
     }

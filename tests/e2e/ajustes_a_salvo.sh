@@ -118,8 +118,8 @@ por_defecto_y_copia_rota() {
 aviso_y_cartel() {
     arrancar
     esperar 5 "el aviso del logo" hay_titulo "Error al cargar la imagen"
+    esperar 5 "las tapas bajo el aviso" tapas_en "800 60 150 40"
     teclas Return
-    esperar 5 "las tapas" tapas_en "800 60 150 40"
     esperar 5 "la tapa 1 con el cartel" pintada_de "$V1" negro blanco
 }
 

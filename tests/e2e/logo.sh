@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Logos from the settings file at start-up: a 300 x 100 red PNG in a 150 x 40 window is drawn at
 # 120 x 40 in the middle with the background at both sides, and the file is not rewritten; a logo
-# file that is not an image shows the image error box before the covers, and after it the banner;
+# file that is not an image shows the image error box over both covers, the banner on its own;
 # a logo file that no longer exists is skipped without a word.
 # Usage: logo.sh <cubretempo executable>
 # shellcheck source=comun.sh
@@ -41,7 +41,8 @@ doble_clic 1075 80
 esperar_fin 10
 [ "$ESTADO" -eq 0 ] || falla "estado de salida $ESTADO"
 
-# A text file under an image's name: the error box comes during start-up, before any cover.
+# A text file under an image's name: the error box comes during start-up, over both covers,
+# which already hide the readouts, the failed one with its banner.
 no_imagen="$TRABAJO/no es imagen.png"
 echo "esto no es una imagen" >"$no_imagen"
 poner_json v1.logo "\"$no_imagen\""
@@ -49,13 +50,14 @@ antes=$(cat "$CONFIG")
 arrancar
 esperar_titulo "Error al cargar la imagen"
 error=$VENTANA
-cuantas tapas 0 || falla "hay tapas a la vista detras del aviso"
+# Both covers are mapped under the box, which stands over cover 1, its owner.
+esperar_tapas
+hay_titulo "Error al cargar la imagen" || falla "el aviso se cerro solo"
 esperar 5 "el foco en el aviso" foco_es "$error"
 teclas Return
-esperar_tapas
+esperar 5 "que se cierre el aviso" eval '! hay_titulo "Error al cargar la imagen"'
 esperar 5 "la tapa 1 con el cartel tras el aviso" pintada_de "$V1" negro blanco
 esperar 5 "la tapa 2 con el cartel tras el aviso" pintada_de "$V2" negro blanco
-hay_titulo "Error al cargar la imagen" && falla "el aviso sigue abierto"
 [ "$(cat "$CONFIG")" = "$antes" ] || falla "un logo que no carga reescribio el archivo"
 doble_clic 875 80
 doble_clic 1075 80

@@ -1,8 +1,8 @@
+#include "platform/bloqueo.h"
 #include "settings/config.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,6 +78,8 @@ private slots:
     void sin_copia_no_se_reemplaza();
     void una_copia_por_archivo_data();
     void una_copia_por_archivo();
+    void lugar_de_los_ajustes_data();
+    void lugar_de_los_ajustes();
     void carpeta_de_solo_lectura();
     void disco_lleno();
 };
@@ -383,29 +385,92 @@ void TestConfig::sin_copia_no_se_reemplaza() {
 }
 
 void TestConfig::una_copia_por_archivo_data() {
-    QTest::addColumn<QString>("carpeta");
-    QTest::addColumn<bool>("otra_copia");
-    QTest::newRow("same settings file") << QString() << true;
-    QTest::newRow("another program folder") << "otra" << false;
-    // Where no lock can be made, the program runs all the same.
-    QTest::newRow("no folder for the lock") << "no existe" << false;
+    using Estado = BloqueoUnico::Estado;
+    // What a folder that travels may hold at the lock's place before the program starts.
+    QTest::addColumn<QByteArray>("dejado");
+    QTest::addColumn<bool>("carpeta");
+    QTest::addColumn<Estado>("esperado");
+    QTest::newRow("nothing") << QByteArray() << false << Estado::tomado;
+    QTest::newRow("empty file") << QByteArray("") << false << Estado::tomado;
+    QTest::newRow("garbled") << QByteArray("\0\xff\x13 no lock", 12) << false << Estado::tomado;
+    QTest::newRow("another machine's lock")
+        << QByteArray("4242\ncubretempo\nportatil-del-club\n") << false << Estado::tomado;
+    // No lock can be had there: the program runs all the same.
+    QTest::newRow("a folder") << QByteArray() << true << Estado::imposible;
 }
 
 void TestConfig::una_copia_por_archivo() {
-    QFETCH(QString, carpeta);
-    QFETCH(bool, otra_copia);
+    using Estado = BloqueoUnico::Estado;
+    QFETCH(QByteArray, dejado);
+    QFETCH(bool, carpeta);
+    QFETCH(Estado, esperado);
     QTemporaryDir dir;
-    QDir(dir.path()).mkdir("otra");
-    const QString ruta = dir.filePath("cubretempo_config.json");
+    const QString ruta = ruta_bloqueo(dir.filePath("cubretempo_config.json"));
+    if (carpeta)
+        QVERIFY(QDir(dir.path()).mkdir(QFileInfo(ruta).fileName()));
+    else if (!dejado.isNull())
+        escribir(ruta, dejado);
+
     {
-        QLockFile primera(ruta_bloqueo(ruta));
-        QVERIFY(!otra_copia_en_marcha(primera));
-        QVERIFY(primera.isLocked());
-        QLockFile segunda(
-            ruta_bloqueo(QDir(dir.filePath(carpeta)).filePath("cubretempo_config.json")));
-        QCOMPARE(otra_copia_en_marcha(segunda), otra_copia);
+        const BloqueoUnico primera(ruta.toStdU16String());
+        QCOMPARE(primera.estado(), esperado);
+        const BloqueoUnico segunda(ruta.toStdU16String());
+        QCOMPARE(segunda.estado(), esperado == Estado::tomado ? Estado::otra_copia : esperado);
+        // A copy in another folder runs beside it.
+        const BloqueoUnico otra(ruta_bloqueo(dir.filePath("otra.json")).toStdU16String());
+        QCOMPARE(otra.estado(), Estado::tomado);
     }
-    QVERIFY(!QFile::exists(ruta_bloqueo(ruta)));
+    // Gone with the copy that held it, whatever its file still holds.
+    const BloqueoUnico despues(ruta.toStdU16String());
+    QCOMPARE(despues.estado(), esperado);
+    QCOMPARE(BloqueoUnico(dir.filePath("no existe/x.lock").toStdU16String()).estado(),
+             Estado::imposible);
+}
+
+void TestConfig::lugar_de_los_ajustes_data() {
+    QTest::addColumn<bool>("solo_lectura");
+    QTest::addColumn<bool>("propio");
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<QString>("lectura");
+    QTest::newRow("writable folder") << false << true << "programa"
+                                     << "programa";
+    QTest::newRow("read-only folder, first time") << true << false << "usuario"
+                                                  << "programa";
+    QTest::newRow("read-only folder, later") << true << true << "usuario"
+                                             << "usuario";
+}
+
+// Where the program's folder cannot be written, the settings move to the user's own folder, made
+// for them, starting from the file beside the executable.
+void TestConfig::lugar_de_los_ajustes() {
+    QFETCH(bool, solo_lectura);
+    QFETCH(bool, propio);
+    QFETCH(QString, config);
+    QFETCH(QString, lectura);
+    QTemporaryDir dir;
+    const QString programa = dir.filePath("programa"), usuario = dir.filePath("usuario/cubretempo");
+    QVERIFY(QDir().mkpath(programa));
+    Montaje montaje(programa, "64k");
+    if (solo_lectura && !montaje.montado())
+        QSKIP("needs root to mount a tmpfs");
+    escribir(QDir(programa).filePath("cubretempo_config.json"), R"({"idioma": "en"})");
+    if (propio) {
+        QVERIFY(QDir().mkpath(usuario));
+        escribir(QDir(usuario).filePath("cubretempo_config.json"), R"({"idioma": "es"})");
+    }
+    if (solo_lectura)
+        QVERIFY(ejecutar("mount", {"-o", "remount,ro", programa}));
+
+    const QString leida = elegir_lugar_de_ajustes(programa, usuario);
+    const QString elegida = CONFIG_PATH();
+    set_config_path(QString());
+    const auto carpeta = [&](const QString& cual) {
+        return QDir(cual == u"programa" ? programa : usuario).filePath("cubretempo_config.json");
+    };
+    QCOMPARE(elegida, carpeta(config));
+    QCOMPARE(leida, carpeta(lectura));
+    // Nothing is left behind by the test of the folder.
+    QCOMPARE(QDir(programa).entryList(QDir::Files), QStringList{"cubretempo_config.json"});
 }
 
 void TestConfig::carpeta_de_solo_lectura() {

@@ -56,6 +56,8 @@ private slots:
     void logo_guardado_que_no_se_decodifica();
     void logo_relativo_data();
     void logo_relativo();
+    void logo_elegido_en_el_programa_data();
+    void logo_elegido_en_el_programa();
 };
 
 void TestContenido::es_y_en_tienen_las_mismas_claves() {
@@ -353,7 +355,16 @@ void TestContenido::logo_guardado_que_no_se_decodifica() {
     const QByteArray archivo =
         QStringLiteral(R"({"v1": {"logo": "%1"}, "v2": {"logo": "%2"}})").arg(roto, bueno).toUtf8();
     Entorno e(archivo);
-    QCOMPARE(e.errores.size(), size_t(1));
+    // The box comes once both covers are up, the failed one with its banner.
+    bool tapas_a_la_vista = false;
+    const Sustitucion error(mostrar_error, [&](QWidget* padre, const QString&, const QString&) {
+        tapas_a_la_vista = e.v1()->vista().win->isVisible() && e.v2()->vista().win->isVisible() &&
+                           elemento(e.v1(), "cartel");
+        e.errores.push_back({padre, {}, {}});
+    });
+    QVERIFY(e.errores.empty());
+    QTRY_COMPARE(e.errores.size(), size_t(1));
+    QVERIFY(tapas_a_la_vista);
     QCOMPARE(e.errores[0].padre, e.v1()->vista().win);
     QVERIFY(!e.v1()->vista().logo_original);
     QVERIFY(elemento(e.v1(), "cartel"));
@@ -395,6 +406,53 @@ void TestContenido::logo_relativo() {
     QCOMPARE(!elemento(e.v1(), "logo"), !junto_al_programa);
     QCOMPARE(DatosVentana(e.programa->config, "v1").logo(), ruta);
     QCOMPARE(e.archivo(), archivo);
+}
+
+void TestContenido::logo_elegido_en_el_programa_data() {
+    // How the chosen path is written, from the program's folder; whether it is kept relative.
+    QTest::addColumn<QString>("elegida");
+    QTest::addColumn<bool>("relativa");
+    QTest::addColumn<bool>("solo_windows");
+    QTest::newRow("below the program's folder") << "%1/logos/logo.png" << true << false;
+    QTest::newRow("beside it, named the same and more") << "%4_otra/logo.png" << false << false;
+    QTest::newRow("other case") << "%2/logos/logo.png" << true << true;
+    QTest::newRow("backslashes") << "%3\\logos\\logo.png" << true << true;
+}
+
+// A logo chosen from inside the program's folder travels with it: the record keeps it relative
+// to the folder, with '/', and it is found again from there.
+void TestContenido::logo_elegido_en_el_programa() {
+    QFETCH(QString, elegida);
+    QFETCH(bool, relativa);
+    QFETCH(bool, solo_windows);
+#ifndef Q_OS_WIN
+    if (solo_windows)
+        QSKIP("Windows paths: without case, with either separator");
+#endif
+    const QString programa = BASE_DIR();
+    QTemporaryDir carpeta(programa + "/logo_elegido_XXXXXX");
+    const QString raiz = carpeta.path();
+    QVERIFY(QDir(raiz).mkpath("logos") && QDir().mkpath(programa + "_otra"));
+    const auto borrar_otra = qScopeGuard([&] { QDir(programa + "_otra").removeRecursively(); });
+    QImage img(20, 10, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QVERIFY(img.save(raiz + "/logos/logo.png") && img.save(programa + "_otra/logo.png"));
+
+    Entorno e;
+    e.respuesta_dialogo = elegida;
+    e.respuesta_dialogo.replace("%1", raiz)
+        .replace("%2", raiz.toUpper())
+        .replace("%3", QDir::toNativeSeparators(raiz))
+        .replace("%4", programa);
+    e.v1()->insertar_logo();
+    QVERIFY(e.errores.empty());
+    QVERIFY(e.v1()->vista().logo_original);
+    QCOMPARE(DatosVentana(e.programa->config, "v1").logo(),
+             relativa ? QDir::fromNativeSeparators(e.respuesta_dialogo).mid(programa.size() + 1)
+                      : e.respuesta_dialogo);
+    // The next start finds it from the program's folder.
+    Entorno siguiente(e.archivo());
+    QVERIFY(siguiente.v1()->vista().logo_original);
 }
 
 QTEST_MAIN(TestContenido)

@@ -75,6 +75,10 @@ void TestPantallas::al_arrancar_data() {
         << DOS << DOS_LIBRES << QRect(9000, 600, 150, 40) << QRect(3050, 600, 150, 40);
     QTest::newRow("two screens: far below the first, onto it")
         << DOS << DOS_LIBRES << QRect(100, 4000, 150, 40) << QRect(100, 1000, 150, 40);
+    QTest::newRow("two screens: across the seam, 15 pixels on each, left alone")
+        << DOS << DOS_LIBRES << QRect(1905, 300, 30, 40) << QRect(1905, 300, 30, 40);
+    QTest::newRow("two screens: across the seam above the second, onto the first")
+        << DOS << DOS_LIBRES << QRect(1905, 100, 30, 40) << QRect(1890, 100, 30, 40);
     QTest::newRow("two screens: size bounded by the box of both")
         << DOS << DOS_LIBRES << QRect(0, 0, 16384, 16384) << QRect(0, 0, 3200, 1224);
     QTest::newRow("no screens: as saved")
