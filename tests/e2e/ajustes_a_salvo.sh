@@ -65,15 +65,6 @@ ajustes_son() {
         [ "$(cat "$CONFIG")" = "$1" ]
 }
 
-tapas_en() {
-    cuantas tapas 2 || return 1
-    local ids
-    mapfile -t ids < <(ventanas tapas)
-    V1=${ids[0]}
-    V2=${ids[1]}
-    geometria_es "$V1" "$1" && geometria_es "$V2" "1000 60 150 40"
-}
-
 # The peak of the program's resident memory, in MiB; what wine would report is another process's.
 memoria_baja() {
     [ -z "${WINDOWS:-}" ] || return 0

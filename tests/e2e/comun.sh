@@ -63,6 +63,9 @@ ESTADO=
 TESTIGO=
 V1=
 V2=
+COMO_USUARIO=()
+MONTADA=
+ESCRIBIBLE=1
 
 # Nothing from the user's session reaches the program, Qt's file dialog or openbox.
 mkdir -p "$TRABAJO/home" "$TRABAJO/runtime" "$CARPETA"
@@ -98,6 +101,7 @@ limpiar() {
     if [ -n "$WINDOWS" ] && [ -d "$WINEPREFIX" ]; then
         wineserver -k >/dev/null 2>&1 || true
     fi
+    [ -z "$MONTADA" ] || umount "$MONTADA" 2>/dev/null || true
     terminar_proceso "$PID_TESTIGO"
     terminar_proceso "$PID_OPENBOX"
     terminar_proceso "$PID_XVFB"
@@ -249,11 +253,13 @@ wine_reg() {
 
 # Starts the program from the scratch folder, not from its own, so that the settings are found
 # beside the executable whatever the working directory.
+# COMO_USUARIO, when set, is the command that runs it as another user (see sin_escritura).
 arrancar() {
     if [ -n "$WINDOWS" ]; then
         (cd "$TRABAJO" && exec wine "$PROGRAMA") >>"$TRABAJO/programa.log" 2>&1 &
     else
-        (cd "$TRABAJO" && QT_QPA_PLATFORM=xcb exec "$PROGRAMA") >>"$TRABAJO/programa.log" 2>&1 &
+        (cd "$TRABAJO" && QT_QPA_PLATFORM=xcb exec "${COMO_USUARIO[@]}" "$PROGRAMA") \
+            >>"$TRABAJO/programa.log" 2>&1 &
     fi
     PID_PROGRAMA=$!
 }
@@ -599,4 +605,60 @@ marco() {
 # the new place with the old size.
 geometria_de_marco() {
     xwininfo_geometria "$1" Relative
+}
+
+# tapas_en "x y w h": both covers are up, window 1 there and window 2 at its default place; their
+# ids go into V1 and V2.
+tapas_en() {
+    cuantas tapas 2 || return 1
+    local ids
+    mapfile -t ids < <(ventanas tapas)
+    V1=${ids[0]}
+    V2=${ids[1]}
+    geometria_es "$V1" "$1" && geometria_es "$V2" "1000 60 150 40"
+}
+
+# --- a program folder the user cannot write to (Program Files, a write-protected stick)
+
+# The program's folder becomes one the program cannot write to; false where the machine cannot
+# make one. On Linux as root the program then runs as an unprivileged user, as a DJ would; under
+# wine, which runs as the same user as the test, the folder is mounted read-only.
+sin_escritura() {
+    ESCRIBIBLE=
+    if [ "$(id -u)" -ne 0 ]; then
+        chmod a-w "$CARPETA"
+    elif [ -z "$WINDOWS" ]; then
+        command -v setpriv >/dev/null 2>&1 || return 1
+        chmod 755 "$TRABAJO"
+        chown -R nobody: "$TRABAJO/home" "$TRABAJO/runtime"
+        COMO_USUARIO=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+    else
+        mount --bind "$CARPETA" "$CARPETA" 2>/dev/null || return 1
+        MONTADA=$CARPETA
+        mount -o remount,bind,ro "$CARPETA" 2>/dev/null || return 1
+    fi
+}
+
+con_escritura() {
+    ESCRIBIBLE=1
+    COMO_USUARIO=()
+    if [ -n "$MONTADA" ]; then
+        umount "$MONTADA"
+        MONTADA=
+    fi
+    [ "$(id -u)" -eq 0 ] || chmod u+w "$CARPETA"
+}
+
+# The settings file in the user's own settings folder, where the program keeps them when its
+# folder cannot be written to.
+ajustes_del_usuario() {
+    if [ -n "$WINDOWS" ]; then
+        local f
+        for f in "$WINEPREFIX"/drive_c/users/*/AppData/Local/cubretempo/cubretempo_config.json; do
+            echo "$f"
+            return
+        done
+    else
+        echo "$XDG_CONFIG_HOME/cubretempo/cubretempo_config.json"
+    fi
 }

@@ -425,10 +425,13 @@ void TestContenido::logo_elegido_en_el_programa() {
     QFETCH(QString, elegida);
     QFETCH(bool, relativa);
     QFETCH(bool, solo_windows);
-#ifndef Q_OS_WIN
-    if (solo_windows)
-        QSKIP("Windows paths: without case, with either separator");
+#ifdef Q_OS_WIN
+    constexpr bool en_windows = true;
+#else
+    constexpr bool en_windows = false;
 #endif
+    if (solo_windows && !en_windows)
+        QSKIP("Windows paths: without case, with either separator");
     const QString programa = BASE_DIR();
     QTemporaryDir carpeta(programa + "/logo_elegido_XXXXXX");
     const QString raiz = carpeta.path();
