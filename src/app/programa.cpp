@@ -5,6 +5,8 @@
 #include "window/ventana_tapadora.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QMessageBox>
 #include <QTimer>
@@ -19,13 +21,28 @@ bool componente_imagen_disponible() {
     return QImageReader::supportedImageFormats().contains("jpeg");
 }
 
+QString texto_componente_faltante(const char* comando, const QString& ejecutable) {
+    if (comando) {
+        return QStringLiteral("cubretempo necesita su biblioteca de im\u00e1genes para funcionar.\n"
+                              "cubretempo needs its image library to run.\n\n    ") +
+               QString::fromUtf8(comando);
+    }
+    // The plugins came in the download, in a folder beside the executable: only unzipping it
+    // again brings back a folder that was lost or left out.
+    const QFileInfo programa(ejecutable);
+    return QStringLiteral("cubretempo necesita su biblioteca de im\u00e1genes, la carpeta "
+                          "imageformats junto a %1: vuelva a descomprimir el archivo descargado.\n"
+                          "cubretempo needs its image library, the folder imageformats beside %1: "
+                          "unzip the download again.\n\n    %2")
+        .arg(programa.fileName(),
+             QDir::toNativeSeparators(programa.path() + QStringLiteral("/imageformats")));
+}
+
 void avisar_componente_faltante() {
     QWidget root;
-    QMessageBox::critical(
-        &root, QStringLiteral("Falta un componente / Missing component"),
-        QStringLiteral("cubretempo necesita su biblioteca de im\u00e1genes para funcionar.\n"
-                       "cubretempo needs its image library to run.\n\n    ") +
-            QString::fromUtf8(comando_instalar_imagenes()));
+    QMessageBox::critical(&root, QStringLiteral("Falta un componente / Missing component"),
+                          texto_componente_faltante(comando_instalar_imagenes(),
+                                                    QCoreApplication::applicationFilePath()));
 }
 
 std::function<void(VentanaTapadora*)> gancho_poner_encima = [](VentanaTapadora* v) {
