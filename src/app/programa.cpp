@@ -28,14 +28,13 @@ QString texto_componente_faltante(const char* comando, const QString& ejecutable
                QString::fromUtf8(comando);
     }
     // The plugins came in the download, in a folder beside the executable: only unzipping it
-    // again brings back a folder that was lost or left out.
-    const QFileInfo programa(ejecutable);
-    return QStringLiteral("cubretempo necesita su biblioteca de im\u00e1genes, la carpeta "
-                          "imageformats junto a %1: vuelva a descomprimir el archivo descargado.\n"
-                          "cubretempo needs its image library, the folder imageformats beside %1: "
-                          "unzip the download again.\n\n    %2")
-        .arg(programa.fileName(),
-             QDir::toNativeSeparators(programa.path() + QStringLiteral("/imageformats")));
+    // again brings back a folder that was lost or left out. Each line is short enough for the box
+    // not to wrap it; the path shows where the folder belongs.
+    return QStringLiteral("cubretempo necesita la carpeta imageformats: vuelva a descomprimir la "
+                          "descarga.\n"
+                          "cubretempo needs the folder imageformats: unzip the download again.\n\n"
+                          "    ") +
+           QDir::toNativeSeparators(QFileInfo(ejecutable).path() + QStringLiteral("/imageformats"));
 }
 
 void avisar_componente_faltante() {

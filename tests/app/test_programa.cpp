@@ -243,7 +243,7 @@ void TestPrograma::texto_componente_faltante_data() {
                                      << "biblioteca";
     QTest::newRow("plugins beside the executable")
         << QByteArray() << "    " + QDir::toNativeSeparators("/opt/c\u00fabre tempo/imageformats")
-        << "imageformats junto a cubretempo.exe";
+        << "carpeta imageformats";
 }
 
 // Spanish, English, an empty line, then the indented one.

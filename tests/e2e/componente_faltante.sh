@@ -41,8 +41,8 @@ esperar 5 "el foco en el aviso" foco_es "$aviso"
 sigue_vivo "con el aviso abierto"
 if [ -n "$WINDOWS" ]; then
     teclas ctrl+c
-    lineas=("cubretempo necesita su biblioteca de imágenes, la carpeta imageformats junto a cubretempo.exe: vuelva a descomprimir el archivo descargado."
-            "cubretempo needs its image library, the folder imageformats beside cubretempo.exe: unzip the download again."
+    lineas=("cubretempo necesita la carpeta imageformats: vuelva a descomprimir la descarga."
+            "cubretempo needs the folder imageformats: unzip the download again."
             "" "    $(winepath -w "$CARPETA/imageformats" 2>/dev/null)")
     esperar 5 "el texto del aviso en el portapapeles" hay_texto_copiado
     [ "$(texto_copiado)" = "$(printf '%s\n' "${lineas[@]}")" ] ||
