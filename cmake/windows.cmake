@@ -1,6 +1,10 @@
 # What the Windows build adds to cubretempo.exe and to its installed folder.
 
-# The icon, made from its PNG source, and the version information, from the project's version.
+# The icon, made from its PNG source, the version information, from the project's version, and
+# the application manifest.
+set(CUBRETEMPO_AUTORES "The cubretempo developers" CACHE STRING
+    "Who the version information names as the company and the copyright holder")
+set(CUBRETEMPO_ANOS "2026" CACHE STRING "The years of the copyright notice")
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(ICONO ${CMAKE_CURRENT_BINARY_DIR}/cubretempo.ico)
 add_custom_command(OUTPUT ${ICONO}
@@ -8,10 +12,20 @@ add_custom_command(OUTPUT ${ICONO}
             ${PROJECT_SOURCE_DIR}/res/cubretempo.png ${ICONO}
     DEPENDS ${PROJECT_SOURCE_DIR}/res/cubretempo.png ${PROJECT_SOURCE_DIR}/cmake/png_a_ico.py
     VERBATIM)
+set(MANIFIESTO ${CMAKE_CURRENT_BINARY_DIR}/cubretempo.manifest)
+configure_file(${PROJECT_SOURCE_DIR}/res/cubretempo.manifest.in ${MANIFIESTO} @ONLY)
+if(MSVC)
+    # MSVC's linker writes a manifest of its own and merges a .manifest source into it.
+    set(MANIFIESTO_RC "")
+    target_sources(cubretempo PRIVATE ${MANIFIESTO})
+else()
+    # Resource 1 of type RT_MANIFEST (24): the manifest Windows reads when the process starts.
+    set(MANIFIESTO_RC "1 24 \"${MANIFIESTO}\"")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/res/cubretempo.rc.in ${CMAKE_CURRENT_BINARY_DIR}/cubretempo.rc
                @ONLY)
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/cubretempo.rc PROPERTIES
-                            OBJECT_DEPENDS ${ICONO})
+                            OBJECT_DEPENDS "${ICONO};${MANIFIESTO}")
 target_sources(cubretempo PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/cubretempo.rc)
 
 if(NOT CMAKE_CROSSCOMPILING)
@@ -38,6 +52,8 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     list(APPEND RUNTIME_MINGW ${ruta})
 endforeach()
 install(FILES ${RUNTIME_MINGW} DESTINATION .)
+
+include(${CMAKE_CURRENT_LIST_DIR}/licencias_windows.cmake)
 
 # Everything installed loses its symbols (the executable too, when installed with --strip).
 install(CODE "

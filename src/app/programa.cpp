@@ -5,6 +5,8 @@
 #include "window/ventana_tapadora.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QMessageBox>
 #include <QTimer>
@@ -19,13 +21,27 @@ bool componente_imagen_disponible() {
     return QImageReader::supportedImageFormats().contains("jpeg");
 }
 
+QString texto_componente_faltante(const char* comando, const QString& ejecutable) {
+    if (comando) {
+        return QStringLiteral("cubretempo necesita su biblioteca de im\u00e1genes para funcionar.\n"
+                              "cubretempo needs its image library to run.\n\n    ") +
+               QString::fromUtf8(comando);
+    }
+    // The plugins came in the download, in a folder beside the executable: only unzipping it
+    // again brings back a folder that was lost or left out. Each line is short enough for the box
+    // not to wrap it; the path shows where the folder belongs.
+    return QStringLiteral("cubretempo necesita la carpeta imageformats: vuelva a descomprimir la "
+                          "descarga.\n"
+                          "cubretempo needs the folder imageformats: unzip the download again.\n\n"
+                          "    ") +
+           QDir::toNativeSeparators(QFileInfo(ejecutable).path() + QStringLiteral("/imageformats"));
+}
+
 void avisar_componente_faltante() {
     QWidget root;
-    QMessageBox::critical(
-        &root, QStringLiteral("Falta un componente / Missing component"),
-        QStringLiteral("cubretempo necesita su biblioteca de im\u00e1genes para funcionar.\n"
-                       "cubretempo needs its image library to run.\n\n    ") +
-            QString::fromUtf8(comando_instalar_imagenes()));
+    QMessageBox::critical(&root, QStringLiteral("Falta un componente / Missing component"),
+                          texto_componente_faltante(comando_instalar_imagenes(),
+                                                    QCoreApplication::applicationFilePath()));
 }
 
 std::function<void(VentanaTapadora*)> gancho_poner_encima = [](VentanaTapadora* v) {

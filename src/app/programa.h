@@ -12,6 +12,10 @@ class VentanaTapadora;
 
 // Whether Qt's image-format plugins (JPEG is one) can be loaded.
 bool componente_imagen_disponible();
+// The missing-component message: a Spanish line, the same in English, an empty line and an
+// indented one, which holds the install command, or, with none (the plugins come beside the
+// executable), the path of the plugin folder that the two lines say to unzip again.
+QString texto_componente_faltante(const char* comando, const QString& ejecutable);
 // The bilingual error box for a missing image component, over a hidden root window.
 void avisar_componente_faltante();
 

@@ -35,7 +35,8 @@ std::uintptr_t ventana_con_teclado();
 void devolver_teclado(std::uintptr_t ventana);
 
 // The command that installs Qt's image-format plugins for this platform, shown when they are
-// missing at start-up.
+// missing at start-up; nullptr where they come in the program's own folder (Windows), so that the
+// folder is named instead.
 const char* comando_instalar_imagenes();
 
 // Chooses Qt's platform before the application starts, unless the user chose one.

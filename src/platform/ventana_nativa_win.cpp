@@ -64,8 +64,8 @@ void devolver_teclado(std::uintptr_t ventana) {
 }
 
 const char* comando_instalar_imagenes() {
-    // Copies Qt's plugins, the image formats among them, beside the executable.
-    return "windeployqt cubretempo.exe";
+    // The zip carries them in imageformats beside the executable; no command brings them back.
+    return nullptr;
 }
 
 void elegir_plataforma_qt() {}

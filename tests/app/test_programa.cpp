@@ -1,5 +1,6 @@
 #include "entorno.h"
 
+#include <QDir>
 #include <QWindow>
 
 class TestPrograma : public QObject {
@@ -18,6 +19,8 @@ private slots:
     void cerrar();
     void salir_termina_sin_escribir();
     void config_sin_registros();
+    void texto_componente_faltante_data();
+    void texto_componente_faltante();
 };
 
 void TestPrograma::geometria_y_color_data() {
@@ -229,6 +232,35 @@ void TestPrograma::config_sin_registros() {
     QFile archivo(CONFIG_PATH());
     QVERIFY(archivo.open(QIODevice::ReadOnly));
     QCOMPARE(archivo.readAll(), p.config.escribir());
+}
+
+void TestPrograma::texto_componente_faltante_data() {
+    QTest::addColumn<QByteArray>("comando");
+    QTest::addColumn<QString>("ultima");
+    QTest::addColumn<QString>("nombrada");
+    QTest::newRow("install command") << QByteArray("sudo apt-get install --reinstall libqt6gui6")
+                                     << "    sudo apt-get install --reinstall libqt6gui6"
+                                     << "biblioteca";
+    QTest::newRow("plugins beside the executable")
+        << QByteArray() << "    " + QDir::toNativeSeparators("/opt/c\u00fabre tempo/imageformats")
+        << "carpeta imageformats";
+}
+
+// Spanish, English, an empty line, then the indented one.
+void TestPrograma::texto_componente_faltante() {
+    QFETCH(QByteArray, comando);
+    QFETCH(QString, ultima);
+    QFETCH(QString, nombrada);
+    const QStringList lineas =
+        ::texto_componente_faltante(comando.isNull() ? nullptr : comando.constData(),
+                                    "/opt/c\u00fabre tempo/cubretempo.exe")
+            .split('\n');
+    QCOMPARE(lineas.size(), 4);
+    QVERIFY(lineas[0].startsWith("cubretempo necesita"));
+    QVERIFY(lineas[0].contains(nombrada));
+    QVERIFY(lineas[1].startsWith("cubretempo needs"));
+    QCOMPARE(lineas[2], QString());
+    QCOMPARE(lineas[3], ultima);
 }
 
 QTEST_MAIN(TestPrograma)

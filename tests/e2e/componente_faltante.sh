@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
 # Without Qt's image-format plugins (a qt.conf beside the executable points Qt at a plugin folder
-# that has only the platform plugins; on Windows, the folder without its imageformats), the program shows the bilingual missing-component box and
-# no cover, and once the box is dismissed it ends with status 1, with no settings file written or
-# an existing one left untouched.
+# that has only the platform plugins; on Windows, the folder without its imageformats), the program
+# shows the bilingual missing-component box and no cover, and once the box is dismissed it ends
+# with status 1, with no settings file written or an existing one left untouched. On Windows the
+# box's text, copied with Ctrl+C as a user may, names the missing folder, says to unzip the
+# download again and shows the folder's path.
 # Usage: componente_faltante.sh <cubretempo executable>
 # shellcheck source=comun.sh
 source "$(dirname "$0")/comun.sh"
+[ -z "$WINDOWS" ] || requiere xclip xclip
+
+# The message that Qt's message box puts on the clipboard at Ctrl+C (on Windows only), between
+# the lines of dashes that follow its title, without the carriage returns.
+texto_copiado() {
+    xclip -selection clipboard -o 2>/dev/null | tr -d '\r' | awk '/^-+$/ { n++; next } n == 2'
+}
+hay_texto_copiado() {
+    [ -n "$(texto_copiado)" ]
+}
 
 iniciar_pantalla
 preparar_programa
@@ -27,6 +39,15 @@ aviso=$VENTANA
 cuantas tapas 0 || falla "hay tapas a la vista sin el componente de imagen"
 esperar 5 "el foco en el aviso" foco_es "$aviso"
 sigue_vivo "con el aviso abierto"
+if [ -n "$WINDOWS" ]; then
+    teclas ctrl+c
+    lineas=("cubretempo necesita la carpeta imageformats: vuelva a descomprimir la descarga."
+            "cubretempo needs the folder imageformats: unzip the download again."
+            "" "    $(winepath -w "$CARPETA/imageformats" 2>/dev/null)")
+    esperar 5 "el texto del aviso en el portapapeles" hay_texto_copiado
+    [ "$(texto_copiado)" = "$(printf '%s\n' "${lineas[@]}")" ] ||
+        falla "el aviso dice otra cosa: $(texto_copiado)"
+fi
 teclas Return
 esperar_fin 10
 [ "$ESTADO" -eq 1 ] || falla "estado de salida $ESTADO sin el componente de imagen"
