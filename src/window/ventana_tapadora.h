@@ -25,10 +25,13 @@ extern QList<VentanaTapadora*> VENTANAS_ACTIVAS;
 // Width and height of the ellipse that rounds each corner.
 inline constexpr int RADIO_ESQUINAS = 14;
 
-// Region under the pointer ("move", "n", "ne", ...) to the name of its cursor, and the name to
-// Qt's shape. Anything unknown is "fleur", the four-headed move arrow.
+// Region code (move, n, ne, ...) to the name of its cursor, and the name to Qt's shape. Anything
+// unknown is "fleur", the four-headed move arrow.
 extern const QHash<QString, QString> CURSOR_MAP;
 Qt::CursorShape forma_cursor(const QString& nombre);
+// The code of the region whose press moves `bordes`, move for none. Opposite edges together are
+// no region.
+QString codigo_region(Qt::Edges bordes);
 
 // One cover window: an undecorated, always-on-top rectangle showing the banner or a logo, moved,
 // resized and configured with the mouse. It lives as a child of its window `win` and goes with it.
@@ -56,7 +59,7 @@ public:
     void insertar_logo();
     void quitar_logo();
 
-    // Pointer.
+    // Pointer. get_region gives the region's code.
     QString get_region(int x, int y, int w, int h) const;
     void on_motion(QMouseEvent* event);
     void iniciar_arrastre(QMouseEvent* event);
@@ -86,7 +89,8 @@ public:
         QImage logo_tk;
     };
     Vista vista() const {
-        return {win, canvas, menu, dragging, region, resize_mode, logo_original, logo_tk};
+        return {win,         canvas,        menu,   dragging, codigo_region(region),
+                resize_mode, logo_original, logo_tk};
     }
 
 protected:
@@ -102,7 +106,8 @@ private:
     QWidget* const root;
 
     bool dragging = false;
-    QString region = QStringLiteral("move");
+    // The edges the current press moves: none for a move.
+    Qt::Edges region;
     std::optional<QImage> logo_original;
     QImage logo_tk;
     bool resize_mode = false;
