@@ -38,7 +38,8 @@ QString codigo_region(Qt::Edges bordes);
 class VentanaTapadora : public QObject {
     Q_OBJECT
 public:
-    VentanaTapadora(QWidget* win, DatosVentana datos, QString clave, Config& config_dict,
+    // The window's record is the one under `clave` ("v1" or "v2") in `config_dict`.
+    VentanaTapadora(QWidget* win, Config& config_dict, const QString& clave,
                     ValorCompartido* idioma_var, ValorCompartido* color_var, QWidget* root);
 
     // The text of `clave` in the current language.
@@ -99,7 +100,6 @@ protected:
 private:
     QWidget* const win;
     DatosVentana datos;
-    const QString clave;
     Config& config_dict;
     ValorCompartido* const idioma_var;
     ValorCompartido* const color_var;
