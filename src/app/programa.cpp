@@ -62,10 +62,9 @@ Programa::Programa(Config config_)
     , idioma_var(DatosCompartidos(config).idioma())
     , color_var(DatosCompartidos(config).color())
     , root(new QWidget) {
-    const QString c1 = QStringLiteral("v1"), c2 = QStringLiteral("v2");
-    v1 = new VentanaTapadora(new QWidget(root), DatosVentana(config, c1), c1, config, &idioma_var,
+    v1 = new VentanaTapadora(new QWidget(root), config, QStringLiteral("v1"), &idioma_var,
                              &color_var, root);
-    v2 = new VentanaTapadora(new QWidget(root), DatosVentana(config, c2), c2, config, &idioma_var,
+    v2 = new VentanaTapadora(new QWidget(root), config, QStringLiteral("v2"), &idioma_var,
                              &color_var, root);
     VENTANAS_ACTIVAS = {v1, v2};
 

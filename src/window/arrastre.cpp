@@ -2,45 +2,10 @@
 
 #include <algorithm>
 
-namespace {
-
-struct Region {
-    QStringView codigo;
+Qt::Edges region_en(QPoint p, QSize tamano, bool resize_mode) {
     Qt::Edges bordes;
-};
-
-const Region REGIONES[] = {
-    {u"move", {}},
-    {u"n", Qt::TopEdge},
-    {u"s", Qt::BottomEdge},
-    {u"e", Qt::RightEdge},
-    {u"w", Qt::LeftEdge},
-    {u"nw", Qt::TopEdge | Qt::LeftEdge},
-    {u"ne", Qt::TopEdge | Qt::RightEdge},
-    {u"sw", Qt::BottomEdge | Qt::LeftEdge},
-    {u"se", Qt::BottomEdge | Qt::RightEdge},
-};
-
-Qt::Edges bordes_de(const QString& codigo) {
-    for (const Region& r : REGIONES)
-        if (codigo == r.codigo)
-            return r.bordes;
-    return {};
-}
-
-QString codigo_de(Qt::Edges bordes) {
-    for (const Region& r : REGIONES)
-        if (bordes == r.bordes)
-            return r.codigo.toString();
-    return QStringLiteral("move");
-}
-
-} // namespace
-
-QString region_en(QPoint p, QSize tamano, bool resize_mode) {
     if (!resize_mode)
-        return QStringLiteral("move");
-    Qt::Edges bordes;
+        return bordes;
     if (p.x() <= MARGEN_BORDE)
         bordes |= Qt::LeftEdge;
     else if (p.x() >= tamano.width() - MARGEN_BORDE)
@@ -49,12 +14,11 @@ QString region_en(QPoint p, QSize tamano, bool resize_mode) {
         bordes |= Qt::TopEdge;
     else if (p.y() >= tamano.height() - MARGEN_BORDE)
         bordes |= Qt::BottomEdge;
-    return codigo_de(bordes);
+    return bordes;
 }
 
-QRect geometria_arrastrada(const QRect& al_pulsar, QPoint delta, const QString& region,
-                           QSize minimo, QSize maximo) {
-    const Qt::Edges bordes = bordes_de(region);
+QRect geometria_arrastrada(const QRect& al_pulsar, QPoint delta, Qt::Edges bordes, QSize minimo,
+                           QSize maximo) {
     if (!bordes)
         return al_pulsar.translated(delta);
     // The minimum wins over a maximum below it.

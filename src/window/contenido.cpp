@@ -89,15 +89,18 @@ void VentanaTapadora::_dibujar_cartel() {
     // The size that the cover's smaller side gives is the largest; a wide text in a squarish
     // cover gets smaller letters rather than losing its ends.
     const int ancho_libre = w - 2 * MARGEN_CARTEL;
-    int puntos = std::max(7, std::min(w, h) / 5);
-    for (;; --puntos) {
-        cartel.fuente.setPointSize(puntos);
-        const QFontMetrics medidas(cartel.fuente, canvas);
-        const int ancho = std::max(medidas.horizontalAdvance(cartel.texto),
-                                   medidas.boundingRect(cartel.texto).width());
-        if (ancho <= ancho_libre || puntos == 1)
-            break;
-    }
+    const int puntos_maximos = std::max(7, std::min(w, h) / 5);
+    cartel.fuente.setPointSize(puntos_maximos);
+    cartel.ajustar = [lienzo = canvas, ancho_libre, puntos_maximos](ElementoLienzo& e) {
+        for (int puntos = puntos_maximos;; --puntos) {
+            e.fuente.setPointSize(puntos);
+            const QFontMetrics medidas(e.fuente, lienzo);
+            const int ancho =
+                std::max(medidas.horizontalAdvance(e.texto), medidas.boundingRect(e.texto).width());
+            if (ancho <= ancho_libre || puntos == 1)
+                break;
+        }
+    };
     canvas->agregar(std::move(cartel));
 }
 

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 Lienzo::Lienzo(QWidget* parent)
     : QWidget(parent) {
@@ -28,7 +29,19 @@ void Lienzo::borrar(QStringView etiqueta) {
         update();
 }
 
+const std::vector<ElementoLienzo>& Lienzo::elementos() const {
+    ajustar_textos();
+    return elementos_;
+}
+
+void Lienzo::ajustar_textos() const {
+    for (ElementoLienzo& e : elementos_)
+        if (e.ajustar)
+            std::exchange(e.ajustar, nullptr)(e);
+}
+
 void Lienzo::paintEvent(QPaintEvent*) {
+    ajustar_textos();
     QPainter painter(this);
     for (ElementoLienzo& e : elementos_) {
         if (e.es_imagen()) {

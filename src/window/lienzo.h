@@ -16,6 +16,10 @@ struct ElementoLienzo {
     QString texto;
     QFont fuente;
     QColor color;
+    // Chooses `fuente` for the text when the item is first painted or read: the first text
+    // measured loads the system's fonts, which done while the covers are built holds back their
+    // showing by some 10 ms, and a burst of size changes between two frames measures once.
+    std::function<void(ElementoLienzo&)> ajustar;
 
     // An image is made only when it is first painted, so a burst of size changes between two
     // frames costs one resampling, not one per change.
@@ -35,11 +39,15 @@ public:
     void set_fondo(const QColor& color);
     void agregar(ElementoLienzo elemento);
     void borrar(QStringView etiqueta);
-    const std::vector<ElementoLienzo>& elementos() const { return elementos_; }
+    // The items as they are painted, each text with its font chosen; images are still made only
+    // when painted.
+    const std::vector<ElementoLienzo>& elementos() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::vector<ElementoLienzo> elementos_;
+    void ajustar_textos() const;
+
+    mutable std::vector<ElementoLienzo> elementos_;
 };

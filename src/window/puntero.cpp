@@ -6,17 +6,44 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-const QHash<QString, QString> CURSOR_MAP = {
-    {QStringLiteral("nw"), QStringLiteral("size_nw_se")},
-    {QStringLiteral("se"), QStringLiteral("size_nw_se")},
-    {QStringLiteral("ne"), QStringLiteral("size_ne_sw")},
-    {QStringLiteral("sw"), QStringLiteral("size_ne_sw")},
-    {QStringLiteral("w"), QStringLiteral("size_we")},
-    {QStringLiteral("e"), QStringLiteral("size_we")},
-    {QStringLiteral("n"), QStringLiteral("size_ns")},
-    {QStringLiteral("s"), QStringLiteral("size_ns")},
-    {QStringLiteral("move"), QStringLiteral("fleur")},
+namespace {
+
+// Every region: its code, the edges a press there moves and the name of its cursor. The codes and
+// the cursor names are what the program shows of a region; the drag itself works on the edges.
+struct Region {
+    QStringView codigo;
+    Qt::Edges bordes;
+    QStringView cursor;
 };
+
+constexpr Region REGIONES[] = {
+    {u"move", {}, u"fleur"},
+    {u"n", Qt::TopEdge, u"size_ns"},
+    {u"s", Qt::BottomEdge, u"size_ns"},
+    {u"e", Qt::RightEdge, u"size_we"},
+    {u"w", Qt::LeftEdge, u"size_we"},
+    {u"nw", Qt::TopEdge | Qt::LeftEdge, u"size_nw_se"},
+    {u"ne", Qt::TopEdge | Qt::RightEdge, u"size_ne_sw"},
+    {u"sw", Qt::BottomEdge | Qt::LeftEdge, u"size_ne_sw"},
+    {u"se", Qt::BottomEdge | Qt::RightEdge, u"size_nw_se"},
+};
+
+} // namespace
+
+const QHash<QString, QString> CURSOR_MAP = [] {
+    QHash<QString, QString> mapa;
+    for (const Region& r : REGIONES)
+        mapa.insert(r.codigo.toString(), r.cursor.toString());
+    return mapa;
+}();
+
+QString codigo_region(Qt::Edges bordes) {
+    for (const Region& r : REGIONES)
+        if (r.bordes == bordes)
+            return r.codigo.toString();
+    // region_en never pairs opposite edges.
+    Q_UNREACHABLE();
+}
 
 Qt::CursorShape forma_cursor(const QString& nombre) {
     static const QHash<QString, Qt::CursorShape> formas = {
@@ -30,7 +57,7 @@ Qt::CursorShape forma_cursor(const QString& nombre) {
 }
 
 QString VentanaTapadora::get_region(int x, int y, int w, int h) const {
-    return region_en({x, y}, {w, h}, resize_mode);
+    return codigo_region(region_en({x, y}, {w, h}, resize_mode));
 }
 
 void VentanaTapadora::on_motion(QMouseEvent* event) {
@@ -51,10 +78,9 @@ void VentanaTapadora::iniciar_arrastre(QMouseEvent* event) {
     start_h = r.height();
     start_x = r.x();
     start_y = r.y();
-    const QPoint p = event->position().toPoint();
-    region = get_region(p.x(), p.y(), start_w, start_h);
+    region = region_en(event->position().toPoint(), {start_w, start_h}, resize_mode);
     pulsacion_arrastro = false;
-    if (region != u"move")
+    if (region)
         soltar_tamano();
 }
 
@@ -67,15 +93,15 @@ void VentanaTapadora::arrastrar(QMouseEvent* event) {
                                          {ANCHO_MINIMO, ALTO_MINIMO}, tamano_maximo());
     if (r != QRect(start_x, start_y, start_w, start_h))
         pulsacion_arrastro = true;
-    if (region == u"move")
-        win->move(r.topLeft());
-    else
+    if (region)
         win->setGeometry(r);
+    else
+        win->move(r.topLeft());
 }
 
 void VentanaTapadora::finalizar_arrastre(QMouseEvent*) {
     dragging = false;
-    if (region != u"move")
+    if (region)
         fijar_tamano();
     datos.set_geometria(win->geometry());
     guardar_config(config_dict);

@@ -35,13 +35,11 @@ void terminar(QWidget* root) {
 
 } // namespace
 
-VentanaTapadora::VentanaTapadora(QWidget* win_, DatosVentana datos_, QString clave_,
-                                 Config& config_, ValorCompartido* idioma, ValorCompartido* color,
-                                 QWidget* root_)
+VentanaTapadora::VentanaTapadora(QWidget* win_, Config& config_, const QString& clave,
+                                 ValorCompartido* idioma, ValorCompartido* color, QWidget* root_)
     : QObject(win_)
     , win(win_)
-    , datos(std::move(datos_))
-    , clave(std::move(clave_))
+    , datos(config_, clave)
     , config_dict(config_)
     , idioma_var(idioma)
     , color_var(color)

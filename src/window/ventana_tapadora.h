@@ -25,17 +25,21 @@ extern QList<VentanaTapadora*> VENTANAS_ACTIVAS;
 // Width and height of the ellipse that rounds each corner.
 inline constexpr int RADIO_ESQUINAS = 14;
 
-// Region under the pointer ("move", "n", "ne", ...) to the name of its cursor, and the name to
-// Qt's shape. Anything unknown is "fleur", the four-headed move arrow.
+// Region code (move, n, ne, ...) to the name of its cursor, and the name to Qt's shape. Anything
+// unknown is "fleur", the four-headed move arrow.
 extern const QHash<QString, QString> CURSOR_MAP;
 Qt::CursorShape forma_cursor(const QString& nombre);
+// The code of the region whose press moves `bordes`, move for none. Opposite edges together are
+// no region.
+QString codigo_region(Qt::Edges bordes);
 
 // One cover window: an undecorated, always-on-top rectangle showing the banner or a logo, moved,
 // resized and configured with the mouse. It lives as a child of its window `win` and goes with it.
 class VentanaTapadora : public QObject {
     Q_OBJECT
 public:
-    VentanaTapadora(QWidget* win, DatosVentana datos, QString clave, Config& config_dict,
+    // The window's record is the one under `clave` ("v1" or "v2") in `config_dict`.
+    VentanaTapadora(QWidget* win, Config& config_dict, const QString& clave,
                     ValorCompartido* idioma_var, ValorCompartido* color_var, QWidget* root);
 
     // The text of `clave` in the current language.
@@ -56,7 +60,7 @@ public:
     void insertar_logo();
     void quitar_logo();
 
-    // Pointer.
+    // Pointer. get_region gives the region's code.
     QString get_region(int x, int y, int w, int h) const;
     void on_motion(QMouseEvent* event);
     void iniciar_arrastre(QMouseEvent* event);
@@ -86,7 +90,8 @@ public:
         QImage logo_tk;
     };
     Vista vista() const {
-        return {win, canvas, menu, dragging, region, resize_mode, logo_original, logo_tk};
+        return {win,         canvas,        menu,   dragging, codigo_region(region),
+                resize_mode, logo_original, logo_tk};
     }
 
 protected:
@@ -95,14 +100,14 @@ protected:
 private:
     QWidget* const win;
     DatosVentana datos;
-    const QString clave;
     Config& config_dict;
     ValorCompartido* const idioma_var;
     ValorCompartido* const color_var;
     QWidget* const root;
 
     bool dragging = false;
-    QString region = QStringLiteral("move");
+    // The edges the current press moves: none for a move.
+    Qt::Edges region;
     std::optional<QImage> logo_original;
     QImage logo_tk;
     bool resize_mode = false;

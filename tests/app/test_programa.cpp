@@ -218,7 +218,7 @@ void TestPrograma::config_sin_registros() {
     // A Config that did not come through cargar_config: each window adds its record when it
     // first writes it, and the other window's record must survive that.
     QTemporaryDir dir;
-    set_config_path(dir.filePath("cubretempo_config.json"));
+    const RutaConfig ruta_config(dir.filePath("cubretempo_config.json"));
     Programa p(Json::objeto());
     QCOMPARE(p.v1->vista().win->geometry(), QRect(800, 60, 150, 40));
     QCOMPARE(p.v2->vista().win->geometry(), QRect(1000, 60, 150, 40));

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A relative logo path in the settings file is found from the program's folder while the program
-# is started from another one, which holds a white image under the same name; the red logo is
-# drawn, not the white one, and the path stays in the file as it was written.
+# is started from another one; the red logo is drawn and the path stays in the file as it was
+# written. The folder it is started from holds nothing under that name for the first path, so
+# that a lookup there finds no logo at all, and a white image for the second, so that a lookup
+# that tries it first shows white.
 # Usage: logo_relativo.sh <cubretempo executable>
 # shellcheck source=comun.sh
 source "$(dirname "$0")/comun.sh"
@@ -9,15 +11,20 @@ source "$(dirname "$0")/comun.sh"
 iniciar_pantalla
 preparar_programa
 
-# the path as the file holds it
-rutas=(
-    'logo.png'
-    'logos/rojo.png'
+# the path as the file holds it, and whether the working folder holds a white decoy there
+casos=(
+    'logo.png|'
+    'logos/rojo.png|senuelo'
 )
-for ruta in "${rutas[@]}"; do
-    mkdir -p "$(dirname "$CARPETA/$ruta")" "$(dirname "$TRABAJO/$ruta")"
+for caso in "${casos[@]}"; do
+    ruta=${caso%%|*}
+    senuelo=${caso#*|}
+    mkdir -p "$(dirname "$CARPETA/$ruta")"
     "$PY" "$E2E/herramientas.py" png "$CARPETA/$ruta" 300 100 255 0 0
-    "$PY" "$E2E/herramientas.py" png "$TRABAJO/$ruta" 300 100 255 255 255
+    if [ -n "$senuelo" ]; then
+        mkdir -p "$(dirname "$TRABAJO/$ruta")"
+        "$PY" "$E2E/herramientas.py" png "$TRABAJO/$ruta" 300 100 255 255 255
+    fi
     escribir_config "$CONFIG_INICIAL"
     poner_json v1.logo "\"$ruta\""
     antes=$(cat "$CONFIG")

@@ -121,12 +121,22 @@ QImage ruido_opaco(int ancho, int alto, unsigned semilla) {
     return imagen;
 }
 
+// Holds the resampler to a vector level and a number of threads for as long as it lives; then it
+// may use the whole processor again, as it does outside the tests.
+class LimiteLanczos {
+public:
+    LimiteLanczos(NivelSimd nivel, int hilos) { poner(nivel, hilos); }
+    ~LimiteLanczos() { limitar_lanczos(NivelSimd::avx512, 0); }
+    LimiteLanczos(const LimiteLanczos&) = delete;
+    LimiteLanczos& operator=(const LimiteLanczos&) = delete;
+    void poner(NivelSimd nivel, int hilos) { limitar_lanczos(nivel, hilos); }
+};
+
 } // namespace
 
 class TestLanczos : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup();
     void coincide_con_pillow_data();
     void coincide_con_pillow();
     void nucleos_e_hilos_dan_lo_mismo_data();
@@ -140,10 +150,6 @@ private slots:
     void entrada_invalida_data();
     void entrada_invalida();
 };
-
-void TestLanczos::cleanup() {
-    limitar_lanczos(NivelSimd::avx512, 0);
-}
 
 // Inputs and Pillow's results come from generar_fixtures.py.
 void TestLanczos::coincide_con_pillow_data() {
@@ -187,7 +193,7 @@ void TestLanczos::coincide_con_pillow() {
     QVERIFY(!entrada.isNull());
     QVERIFY(!esperada.isNull());
 
-    limitar_lanczos(nivel, 0);
+    const LimiteLanczos limite(nivel, 0);
     const QImage obtenida = redimensionar_lanczos(entrada, esperada.size());
     QCOMPARE(obtenida.size(), esperada.size());
     QCOMPARE(obtenida.format(), QImage::Format_RGBA8888);
@@ -258,11 +264,11 @@ void TestLanczos::nucleos_e_hilos_dan_lo_mismo() {
     QFETCH(QSize, destino);
     QFETCH(NivelSimd, nivel);
     QFETCH(int, hilos);
-    limitar_lanczos(NivelSimd::portable, 1);
+    LimiteLanczos limite(NivelSimd::portable, 1);
     const QImage referencia = redimensionar_lanczos(entrada, destino);
     QCOMPARE(referencia.size(), destino);
 
-    limitar_lanczos(nivel, hilos);
+    limite.poner(nivel, hilos);
     const QImage obtenida = redimensionar_lanczos(entrada, destino);
     const QString distintas = diferencias(obtenida, referencia);
     QVERIFY2(distintas.isEmpty(), qPrintable(distintas));
@@ -293,7 +299,7 @@ void TestLanczos::pasadas_juntas() {
     QFETCH(QImage::Format, formato);
     static const QImage opaca = ruido_opaco(2400, 1800, 20261221);
     const QImage entrada = opaca.convertToFormat(formato);
-    limitar_lanczos(nivel, hilos);
+    const LimiteLanczos limite(nivel, hilos);
     const QImage juntas = redimensionar_lanczos(entrada, {1201, 797});
     const QImage una_tras_otra =
         redimensionar_lanczos(redimensionar_lanczos(entrada, {1201, 1800}), {1201, 797});
@@ -331,11 +337,12 @@ void TestLanczos::pesos_iguales_en_cada_nivel() {
         tamanos.append({1 + int(generador() % 8000), 1 + int(generador() % 1000)});
     }
     tamanos.append({{6000, 401}, {4000, 267}, {100000, 7}, {7, 100000}});
+    LimiteLanczos limite(NivelSimd::portable, 0);
     for (const auto& [n, m] : tamanos) {
-        limitar_lanczos(NivelSimd::portable, 0);
+        limite.poner(NivelSimd::portable, 0);
         const std::vector<int32_t> referencia = pesos_lanczos(n, m);
         for (NivelSimd nivel : niveles_del_procesador()) {
-            limitar_lanczos(nivel, 0);
+            limite.poner(nivel, 0);
             if (pesos_lanczos(n, m) != referencia) {
                 QFAIL(qPrintable(QStringLiteral("%1 -> %2 at %3: the weights differ")
                                      .arg(n)

@@ -63,6 +63,8 @@ private slots:
     void ayuda_a_un_hilo_parado();
     void un_fallo_llega_al_llamador_data();
     void un_fallo_llega_al_llamador();
+    void bloques_cada_fila_una_vez_data();
+    void bloques_cada_fila_una_vez();
 };
 
 void TestReparto::cada_fila_una_vez_data() {
@@ -160,6 +162,44 @@ void TestReparto::un_fallo_llega_al_llamador() {
     });
     QVERIFY(!bien);
     QVERIFY(hechas < 300);
+}
+
+void TestReparto::bloques_cada_fila_una_vez_data() {
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("bloque");
+    QTest::addColumn<int>("hilos");
+    QTest::newRow("whole blocks") << 64 << 16 << 4;
+    QTest::newRow("a short last block") << 70 << 16 << 4;
+    QTest::newRow("more threads than blocks") << 33 << 16 << 8;
+    QTest::newRow("fewer rows than a block") << 5 << 16 << 4;
+    QTest::newRow("blocks of one row") << 37 << 1 << 3;
+    QTest::newRow("one thread") << 70 << 16 << 1;
+}
+
+// Every row in one block, each block once, whatever the rows left over for the last one.
+void TestReparto::bloques_cada_fila_una_vez() {
+    QFETCH(int, total);
+    QFETCH(int, bloque);
+    QFETCH(int, hilos);
+    for (int vuelta = 0; vuelta < 20; ++vuelta) {
+        Registro registro(total);
+        std::atomic<bool> fuera{false};
+        const bool bien = en_paralelo(total, bloque, hilos, [&](int desde, int hasta) {
+            if (desde < 0 || hasta > total || desde >= hasta) {
+                fuera = true;
+                return true;
+            }
+            for (int i = desde; i < hasta; ++i) {
+                ++registro.veces[i];
+            }
+            return true;
+        });
+        QVERIFY(bien);
+        QVERIFY2(!fuera, "a block was empty or went past the rows");
+        const QString faltas = registro.faltas();
+        QVERIFY2(faltas.isEmpty(), qPrintable(faltas));
+    }
+    QVERIFY(en_paralelo(0, 16, 4, [](int, int) { return false; }));
 }
 
 QTEST_GUILESS_MAIN(TestReparto)

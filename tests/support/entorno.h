@@ -27,6 +27,21 @@ struct ErrorMostrado {
     QString mensaje;
 };
 
+// Points CONFIG_PATH at `ruta` for as long as it lives, then back where it was.
+class RutaConfig {
+public:
+    explicit RutaConfig(const QString& ruta)
+        : anterior_(CONFIG_PATH()) {
+        set_config_path(ruta);
+    }
+    ~RutaConfig() { set_config_path(anterior_); }
+    RutaConfig(const RutaConfig&) = delete;
+    RutaConfig& operator=(const RutaConfig&) = delete;
+
+private:
+    const QString anterior_;
+};
+
 class Entorno {
 public:
     // `archivo` is the settings file's content; a null array means no file.
@@ -40,8 +55,6 @@ public:
                  [this](QWidget* padre, const QString& titulo, const QString& mensaje) {
                      errores.push_back({padre, titulo, mensaje});
                  }) {
-        ruta = dir.filePath("cubretempo_config.json");
-        set_config_path(ruta);
         if (!archivo.isNull())
             escribir(archivo);
         programa = std::make_unique<Programa>(cargar_config(ruta));
@@ -73,7 +86,12 @@ private:
 
 public:
     QTemporaryDir dir;
-    QString ruta;
+    QString ruta = dir.filePath("cubretempo_config.json");
+
+private:
+    RutaConfig ruta_config_{ruta};
+
+public:
     std::unique_ptr<Programa> programa;
     QString respuesta_dialogo;
     std::vector<ErrorMostrado> dialogos;

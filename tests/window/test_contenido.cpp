@@ -169,6 +169,12 @@ void TestContenido::color_del_texto_data() {
     QTest::newRow("dark grey") << "#404040" << QColor(64, 64, 64) << QColor(Qt::white);
     QTest::newRow("yellow") << "yellow" << QColor(Qt::yellow) << QColor(Qt::black);
     QTest::newRow("light grey") << "#c0c0c0" << QColor(192, 192, 192) << QColor(Qt::black);
+    // Pairs of the same HSL lightness that need different text: no lightness threshold gets
+    // both of a pair right, luminance does.
+    QTest::newRow("blue") << "blue" << QColor(0, 0, 255) << QColor(Qt::white);
+    QTest::newRow("#00ff00") << "#00ff00" << QColor(0, 255, 0) << QColor(Qt::black);
+    QTest::newRow("purple") << "purple" << QColor(128, 0, 128) << QColor(Qt::white);
+    QTest::newRow("olive") << "olive" << QColor(128, 128, 0) << QColor(Qt::black);
     QTest::newRow("transparent shows as black")
         << "transparent" << QColor(Qt::black) << QColor(Qt::white);
     QTest::newRow("half-transparent white over black")

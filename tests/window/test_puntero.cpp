@@ -1,5 +1,7 @@
 #include "entorno.h"
 
+#include <QScreen>
+
 class TestPuntero : public QObject {
     Q_OBJECT
 private slots:
@@ -79,6 +81,12 @@ void TestPuntero::arrastre_data() {
     QTest::newRow("ne") << true << QPoint(147, 2) << QPoint(10, 10) << QRect(800, 70, 160, 30);
     QTest::newRow("sw") << true << QPoint(2, 37) << QPoint(10, 10) << QRect(810, 60, 140, 50);
     QTest::newRow("se") << true << QPoint(147, 37) << QPoint(-200, -200) << QRect(800, 60, 20, 15);
+    // One screen offscreen (1920 x 1080), one under wine's null display (1024 x 768).
+    QRect pantallas;
+    for (const QScreen* s : QGuiApplication::screens())
+        pantallas |= s->geometry();
+    QTest::newRow("se stops at the box around the screens")
+        << true << QPoint(147, 37) << QPoint(5000, 5000) << QRect({800, 60}, pantallas.size());
 }
 
 void TestPuntero::arrastre() {
