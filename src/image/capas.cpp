@@ -1,0 +1,107 @@
+// The weights of an axis as the vector kernels read them. Plain code, compiled for any
+// processor: the kernel files, compiled for their own, only fill what is made here.
+//
+// The SSE4.1 and AVX2 kernels take a weight w as alto * 2^11 + bajo with bajo in [0, 2^11): both
+// halves fit 16 bits, so pmaddwd multiplies two taps of one channel at a time, and (sum of alto
+// << 11) + sum of bajo gives the sum with 32-bit weights exactly, wrapping where the reference's
+// int would.
+#include "image/lanczos_interno.h"
+
+namespace remuestreo {
+
+namespace {
+
+constexpr uint32_t MASCARA_BAJO = (1u << BITS_BAJO) - 1;
+
+// 16-bit pairs (w[0], w[1]) of a tap pair, alto and bajo halves.
+int32_t par_alto(int32_t a, int32_t b) {
+    return static_cast<int32_t>((static_cast<uint32_t>(a >> BITS_BAJO) & 0xFFFF) |
+                                (static_cast<uint32_t>(b >> BITS_BAJO) << 16));
+}
+
+int32_t par_bajo(int32_t a, int32_t b) {
+    return static_cast<int32_t>((static_cast<uint32_t>(a) & MASCARA_BAJO) |
+                                ((static_cast<uint32_t>(b) & MASCARA_BAJO) << 16));
+}
+
+// For vectors of `carriles` 128-bit lanes that each hold a tap pair: per step, the alto pairs of
+// the lanes in order, then their bajo pairs; the kernels spread each pair over its lane's four
+// channels.
+void preparar_pares_h(Eje& e, int carriles) {
+    const int taps = 2 * carriles;
+    e.paso_capas = (e.ksize + taps - 1) / taps * taps;
+    e.capas.assign(static_cast<size_t>(e.m) * e.paso_capas, 0);
+}
+
+bool repartir_pares_h(Eje& e, int xx, int carriles) {
+    const size_t fila = static_cast<size_t>(xx) * e.paso;
+    const int cantidad = e.cantidad[xx];
+    const auto peso = [&](int t) {
+        return t < cantidad ? e.pesos[fila + t] : 0;
+    };
+    int32_t* v = &e.capas[static_cast<size_t>(xx) * e.paso_capas];
+    for (int s = 0; s * 2 * carriles < cantidad; ++s, v += 2 * carriles) {
+        for (int j = 0; j < carriles; ++j) {
+            const int t = s * 2 * carriles + 2 * j;
+            v[j] = par_alto(peso(t), peso(t + 1));
+            v[carriles + j] = par_bajo(peso(t), peso(t + 1));
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// For each pair of taps, the alto and the bajo pair, at capas[i * paso].
+void preparar_pares_v(Eje& e) {
+    e.paso_capas = e.paso;
+    e.capas.assign(e.pesos.size(), 0);
+}
+
+bool repartir_pares_v(Eje& e, int xx) {
+    const size_t fila = static_cast<size_t>(xx) * e.paso;
+    const int cantidad = e.cantidad[xx];
+    const int32_t* w = &e.pesos[fila];
+    int32_t* v = &e.capas[fila];
+    for (int t = 0; t < cantidad; t += 2) {
+        const int32_t siguiente = t + 1 < cantidad ? w[t + 1] : 0;
+        v[t] = par_alto(w[t], siguiente);
+        v[t + 1] = par_bajo(w[t], siguiente);
+    }
+    return true;
+}
+
+void preparar_pares_h_128(Eje& e) {
+    preparar_pares_h(e, 1);
+}
+
+bool repartir_pares_h_128(Eje& e, int xx) {
+    return repartir_pares_h(e, xx, 1);
+}
+
+void preparar_pares_h_256(Eje& e) {
+    preparar_pares_h(e, 2);
+}
+
+bool repartir_pares_h_256(Eje& e, int xx) {
+    return repartir_pares_h(e, xx, 2);
+}
+
+// AVX-512's vertical kernel: for each four taps, three 32-bit values (the bytes d0, d1, d2 of
+// the four), at capas[i * paso / 4 * 3].
+void preparar_digitos_v(Eje& e) {
+    e.paso_capas = e.paso / 4 * 3;
+    e.capas.assign(e.pesos.size() / 4 * 3, 0);
+}
+
+// AVX-512's horizontal kernel: for each group of four columns an output reads, three 32-bit
+// values, with up to three zero weights before the first tap; and each output's opaque alpha
+// and the groups whose d2 bytes are not all zero.
+void preparar_digitos_h(Eje& e) {
+    e.paso_capas = (e.ksize + 3 + 3) / 4 * 3;
+    e.capas.assign(static_cast<size_t>(e.m) * e.paso_capas, 0);
+    e.alfa_opaca.assign(e.m, 0);
+    e.altos.assign(e.m, Tramo{});
+}
+
+} // namespace remuestreo

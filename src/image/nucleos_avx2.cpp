@@ -1,0 +1,177 @@
+// The AVX2 kernels, compiled with AVX2.
+#include "image/pares_x86.h"
+
+namespace remuestreo {
+
+void premultiplicar_avx2(const uint8_t* o, uint8_t* d, int n) {
+    const __m256i cero = _mm256_setzero_si256();
+    const __m256i c128 = _mm256_set1_epi16(128);
+    const __m256i c257 = _mm256_set1_epi16(257);
+    const __m256i alfa = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i copia_alfa =
+        _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                         6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + x * 4));
+        __m256i lo = _mm256_unpacklo_epi8(v, cero);
+        __m256i hi = _mm256_unpackhi_epi8(v, cero);
+        lo = _mm256_add_epi16(_mm256_mullo_epi16(lo, _mm256_shuffle_epi8(lo, copia_alfa)), c128);
+        hi = _mm256_add_epi16(_mm256_mullo_epi16(hi, _mm256_shuffle_epi8(hi, copia_alfa)), c128);
+        lo = _mm256_mulhi_epu16(lo, c257);
+        hi = _mm256_mulhi_epu16(hi, c257);
+        const __m256i r = _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), v, alfa);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x * 4), r);
+    }
+    premultiplicar_sse41(o + x * 4, d + x * 4, n - x);
+}
+
+// Eight pixels at a time, the multiplier looked up by alpha with a gather.
+void despremultiplicar_avx2(uint8_t* p, int ancho) {
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i tope = _mm256_set1_epi32(255);
+    const int* tabla = reinterpret_cast<const int*>(RECIPROCOS.valor);
+    int x = 0;
+    for (; x + 8 <= ancho; x += 8, p += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i m = _mm256_i32gather_epi32(tabla, _mm256_srli_epi32(v, 24), 4);
+        __m256i r = _mm256_and_si256(v, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+        for (int c = 0; c < 3; ++c) {
+            const __m256i canal = _mm256_and_si256(_mm256_srli_epi32(v, 8 * c), byte);
+            const __m256i valor =
+                _mm256_min_epu32(_mm256_srli_epi32(_mm256_mullo_epi32(canal, m), 16), tope);
+            r = _mm256_or_si256(r, _mm256_slli_epi32(valor, 8 * c));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), r);
+    }
+    despremultiplicar_portable(p, ancho - x);
+}
+
+namespace {
+
+inline __m256i juntar_avx2(__m256i alto, __m256i bajo) {
+    return _mm256_add_epi32(_mm256_slli_epi32(alto, BITS_BAJO), bajo);
+}
+
+inline __m256i redondear_avx2(__m256i suma) {
+    return _mm256_srai_epi32(_mm256_add_epi32(suma, _mm256_set1_epi32(MEDIO)), BITS_PESO);
+}
+
+// The 16 bytes of four pixels in both lanes; each lane takes its pair.
+template <int FILAS>
+void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas, const Eje& e) {
+    const __m256i orden = _mm256_setr_epi8(PARES_DE_PIXELES(0), PARES_DE_PIXELES(8));
+    const __m256i a_carril_alto = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    const __m256i a_carril_bajo = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
+    for (int i = 0; i < e.m; ++i) {
+        const int32_t* w = &e.capas[static_cast<size_t>(i) * e.paso_capas];
+        const ptrdiff_t desde = static_cast<ptrdiff_t>(e.inicio[i]) * 4;
+        const int pasos = (e.cantidad[i] + 3) / 4;
+        __m256i alto[FILAS], bajo[FILAS];
+#pragma GCC unroll 4
+        for (int r = 0; r < FILAS; ++r) {
+            alto[r] = bajo[r] = _mm256_setzero_si256();
+        }
+        for (int s = 0; s < pasos; ++s, w += 4) {
+            const __m256i cuatro =
+                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)));
+            const __m256i w_alto = _mm256_permutevar8x32_epi32(cuatro, a_carril_alto);
+            const __m256i w_bajo = _mm256_permutevar8x32_epi32(cuatro, a_carril_bajo);
+#pragma GCC unroll 4
+            for (int r = 0; r < FILAS; ++r) {
+                const __m256i p = _mm256_shuffle_epi8(
+                    _mm256_broadcastsi128_si256(_mm_loadu_si128(
+                        reinterpret_cast<const __m128i*>(filas[r] + desde + s * 16))),
+                    orden);
+                alto[r] = _mm256_add_epi32(alto[r], _mm256_madd_epi16(p, w_alto));
+                bajo[r] = _mm256_add_epi32(bajo[r], _mm256_madd_epi16(p, w_bajo));
+            }
+        }
+#pragma GCC unroll 4
+        for (int r = 0; r < FILAS; ++r) {
+            const __m256i s = juntar_avx2(alto[r], bajo[r]);
+            guardar_pixel_sse41(
+                _mm_add_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1)),
+                salidas[r] + i * 4);
+        }
+    }
+}
+
+void horizontal_avx2(const uint8_t* const* filas, uint8_t* const* salidas, int cuantas,
+                     const Eje& e) {
+    if (cuantas == FILAS_POR_PASO) {
+        horizontal_avx2_filas<FILAS_POR_PASO>(filas, salidas, e);
+        return;
+    }
+    for (int r = 0; r < cuantas; ++r) {
+        horizontal_avx2_filas<1>(filas + r, salidas + r, e);
+    }
+}
+
+} // namespace
+
+// As vertical_sse41, 32 bytes at a time.
+void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, uint8_t* salida,
+                   int bytes) {
+    const __m256i cero = _mm256_setzero_si256();
+    const int cantidad = e.cantidad[i];
+    const int32_t* pares = &e.capas[static_cast<size_t>(i) * e.paso_capas];
+    int x = 0;
+    for (; x + 32 <= bytes; x += 32) {
+        __m256i alto[4], bajo[4];
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            alto[k] = bajo[k] = cero;
+        }
+        const uint8_t* p = primera + x;
+        for (int t = 0; t < cantidad; t += 2, p += 2 * paso) {
+            const __m256i w_alto = _mm256_set1_epi32(pares[t]);
+            const __m256i w_bajo = _mm256_set1_epi32(pares[t + 1]);
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i b = t + 1 < cantidad
+                                  ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + paso))
+                                  : a;
+            const __m256i mezcla[2] = {_mm256_unpacklo_epi8(a, b), _mm256_unpackhi_epi8(a, b)};
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k) {
+                const __m256i v = k % 2 ? _mm256_unpackhi_epi8(mezcla[k / 2], cero)
+                                        : _mm256_unpacklo_epi8(mezcla[k / 2], cero);
+                alto[k] = _mm256_add_epi32(alto[k], _mm256_madd_epi16(v, w_alto));
+                bajo[k] = _mm256_add_epi32(bajo[k], _mm256_madd_epi16(v, w_bajo));
+            }
+        }
+        __m256i s[4];
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            s[k] = redondear_avx2(juntar_avx2(alto[k], bajo[k]));
+        }
+        const __m256i r =
+            _mm256_packus_epi16(_mm256_packs_epi32(s[0], s[1]), _mm256_packs_epi32(s[2], s[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(salida + x), r);
+    }
+    if (x < bytes) {
+        vertical_sse41(primera + x, paso, e, i, salida + x, bytes - x);
+    }
+}
+
+namespace {
+
+constexpr FormaPesos PARES_H = {preparar_pares_h_256, repartir_pares_h_256, nullptr, nullptr};
+constexpr FormaPesos PARES_V = {preparar_pares_v, repartir_pares_v, nullptr, nullptr};
+
+} // namespace
+
+const Nucleos& nucleos_avx2() {
+    static constexpr Nucleos nucleos = {
+        premultiplicar_avx2,
+        POR_FILAS<premultiplicar_avx2, horizontal_avx2>,
+        POR_FILAS<expandir_rgb_portable, horizontal_avx2>,
+        vertical_avx2,
+        despremultiplicar_avx2,
+        &PARES_H,
+        &PARES_V,
+    };
+    return nucleos;
+}
+
+} // namespace remuestreo
