@@ -79,12 +79,30 @@ bool repartir_pares_h_128(Eje& e, int xx) {
     return repartir_pares_h(e, xx, 1);
 }
 
+// AVX2's, eight taps in a vector of eight values: its lane 0 holds the alto and bajo pairs of
+// taps 0-1, then of taps 4-5; lane 1 those of taps 2-3, then of 6-7. The first four taps take
+// the first pair of each lane, the next four the second.
 void preparar_pares_h_256(Eje& e) {
-    preparar_pares_h(e, 2);
+    e.paso_capas = (e.ksize + 7) / 8 * 8;
+    e.capas.assign(static_cast<size_t>(e.m) * e.paso_capas, 0);
 }
 
 bool repartir_pares_h_256(Eje& e, int xx) {
-    return repartir_pares_h(e, xx, 2);
+    const size_t fila = static_cast<size_t>(xx) * e.paso;
+    const int cantidad = e.cantidad[xx];
+    const auto peso = [&](int t) {
+        return t < cantidad ? e.pesos[fila + t] : 0;
+    };
+    int32_t* v = &e.capas[static_cast<size_t>(xx) * e.paso_capas];
+    // Where in the eight values the pair of taps 2j, 2j + 1 goes.
+    constexpr int lugar[4] = {0, 4, 2, 6};
+    for (int t = 0; t < cantidad; t += 8, v += 8) {
+        for (int j = 0; j < 4; ++j) {
+            v[lugar[j]] = par_alto(peso(t + 2 * j), peso(t + 2 * j + 1));
+            v[lugar[j] + 1] = par_bajo(peso(t + 2 * j), peso(t + 2 * j + 1));
+        }
+    }
+    return true;
 }
 
 // AVX-512's vertical kernel: for each four taps, three 32-bit values (the bytes d0, d1, d2 of

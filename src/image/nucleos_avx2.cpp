@@ -26,23 +26,51 @@ void premultiplicar_avx2(const uint8_t* o, uint8_t* d, int n) {
     premultiplicar_sse41(o + x * 4, d + x * 4, n - x);
 }
 
-// Eight pixels at a time, the multiplier looked up by alpha with a gather.
+// Eight 24-bit pixels at a time as RGBA: their 24 bytes go to the two lanes, twelve each, and a
+// shuffle in each lane makes room for the alpha. The loads read 32 bytes, so the last pixels of
+// the row go one by one.
+void expandir_rgb_avx2(const uint8_t* o, uint8_t* d, int n) {
+    const __m256i a_carriles = _mm256_setr_epi32(0, 1, 2, 2, 3, 4, 5, 5);
+    const __m256i en_pixeles =
+        _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5,
+                         -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i alfa = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int x = 0;
+    for (; x + 11 <= n; x += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + x * 3));
+        const __m256i r = _mm256_or_si256(
+            _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, a_carriles), en_pixeles), alfa);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x * 4), r);
+    }
+    expandir_rgb_portable(o + x * 3, d + x * 4, n - x);
+}
+
+// Eight pixels at a time, the multiplier looked up by alpha with a gather. Eight pixels whose
+// alpha is all 0 or 255, as in most of an opaque logo, are left as they are.
 void despremultiplicar_avx2(uint8_t* p, int ancho) {
     const __m256i byte = _mm256_set1_epi32(0xFF);
-    const __m256i tope = _mm256_set1_epi32(255);
+    const __m256i alfa = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const int* tabla = reinterpret_cast<const int*>(RECIPROCOS.valor);
+    const auto canal = [&](__m256i v, __m256i m) {
+        return _mm256_min_epu32(_mm256_srli_epi32(_mm256_mullo_epi32(v, m), 16), byte);
+    };
     int x = 0;
     for (; x + 8 <= ancho; x += 8, p += 32) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i m = _mm256_i32gather_epi32(tabla, _mm256_srli_epi32(v, 24), 4);
-        __m256i r = _mm256_and_si256(v, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
-        for (int c = 0; c < 3; ++c) {
-            const __m256i canal = _mm256_and_si256(_mm256_srli_epi32(v, 8 * c), byte);
-            const __m256i valor =
-                _mm256_min_epu32(_mm256_srli_epi32(_mm256_mullo_epi32(canal, m), 16), tope);
-            r = _mm256_or_si256(r, _mm256_slli_epi32(valor, 8 * c));
+        const __m256i a = _mm256_srli_epi32(v, 24);
+        const __m256i quedan = _mm256_or_si256(_mm256_cmpeq_epi32(a, byte),
+                                               _mm256_cmpeq_epi32(a, _mm256_setzero_si256()));
+        if (_mm256_movemask_epi8(quedan) == -1) {
+            continue;
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), r);
+        const __m256i m = _mm256_i32gather_epi32(tabla, a, 4);
+        const __m256i r = canal(_mm256_and_si256(v, byte), m);
+        const __m256i g = canal(_mm256_and_si256(_mm256_srli_epi32(v, 8), byte), m);
+        const __m256i b = canal(_mm256_and_si256(_mm256_srli_epi32(v, 16), byte), m);
+        const __m256i color =
+            _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(b, 16)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
+                            _mm256_or_si256(_mm256_and_si256(v, alfa), color));
     }
     despremultiplicar_portable(p, ancho - x);
 }
@@ -57,34 +85,42 @@ inline __m256i redondear_avx2(__m256i suma) {
     return _mm256_srai_epi32(_mm256_add_epi32(suma, _mm256_set1_epi32(MEDIO)), BITS_PESO);
 }
 
-// The 16 bytes of four pixels in both lanes; each lane takes its pair.
+// Eight taps a step, in two loads of four pixels, each 128-bit lane taking a pair of them. The
+// step's weights come in one vector (see repartir_pares_h_256), from which an in-lane shuffle
+// gives each half its pairs: no index vectors, so that the sums of four rows stay in registers.
 template <int FILAS>
 void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas, const Eje& e) {
     const __m256i orden = _mm256_setr_epi8(PARES_DE_PIXELES(0), PARES_DE_PIXELES(8));
-    const __m256i a_carril_alto = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
-    const __m256i a_carril_bajo = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
     for (int i = 0; i < e.m; ++i) {
         const int32_t* w = &e.capas[static_cast<size_t>(i) * e.paso_capas];
-        const ptrdiff_t desde = static_cast<ptrdiff_t>(e.inicio[i]) * 4;
-        const int pasos = (e.cantidad[i] + 3) / 4;
+        const uint8_t* desde[FILAS];
+#pragma GCC unroll 4
+        for (int r = 0; r < FILAS; ++r) {
+            desde[r] = filas[r] + static_cast<ptrdiff_t>(e.inicio[i]) * 4;
+        }
+        const int pasos = (e.cantidad[i] + 7) / 8;
         __m256i alto[FILAS], bajo[FILAS];
 #pragma GCC unroll 4
         for (int r = 0; r < FILAS; ++r) {
             alto[r] = bajo[r] = _mm256_setzero_si256();
         }
-        for (int s = 0; s < pasos; ++s, w += 4) {
-            const __m256i cuatro =
-                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)));
-            const __m256i w_alto = _mm256_permutevar8x32_epi32(cuatro, a_carril_alto);
-            const __m256i w_bajo = _mm256_permutevar8x32_epi32(cuatro, a_carril_bajo);
+        for (int s = 0; s < pasos; ++s, w += 8) {
+            const __m256i pesos = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
+            const __m256i w_alto[2] = {_mm256_shuffle_epi32(pesos, 0x00),
+                                       _mm256_shuffle_epi32(pesos, 0xAA)};
+            const __m256i w_bajo[2] = {_mm256_shuffle_epi32(pesos, 0x55),
+                                       _mm256_shuffle_epi32(pesos, 0xFF)};
+#pragma GCC unroll 2
+            for (int h = 0; h < 2; ++h) {
 #pragma GCC unroll 4
-            for (int r = 0; r < FILAS; ++r) {
-                const __m256i p = _mm256_shuffle_epi8(
-                    _mm256_broadcastsi128_si256(_mm_loadu_si128(
-                        reinterpret_cast<const __m128i*>(filas[r] + desde + s * 16))),
-                    orden);
-                alto[r] = _mm256_add_epi32(alto[r], _mm256_madd_epi16(p, w_alto));
-                bajo[r] = _mm256_add_epi32(bajo[r], _mm256_madd_epi16(p, w_bajo));
+                for (int r = 0; r < FILAS; ++r) {
+                    const __m256i p = _mm256_shuffle_epi8(
+                        _mm256_broadcastsi128_si256(_mm_loadu_si128(
+                            reinterpret_cast<const __m128i*>(desde[r] + s * 32 + h * 16))),
+                        orden);
+                    alto[r] = _mm256_add_epi32(alto[r], _mm256_madd_epi16(p, w_alto[h]));
+                    bajo[r] = _mm256_add_epi32(bajo[r], _mm256_madd_epi16(p, w_bajo[h]));
+                }
             }
         }
 #pragma GCC unroll 4
@@ -165,7 +201,7 @@ const Nucleos& nucleos_avx2() {
     static constexpr Nucleos nucleos = {
         premultiplicar_avx2,
         POR_FILAS<premultiplicar_avx2, horizontal_avx2>,
-        POR_FILAS<expandir_rgb_portable, horizontal_avx2>,
+        POR_FILAS<expandir_rgb_avx2, horizontal_avx2>,
         vertical_avx2,
         despremultiplicar_avx2,
         &PARES_H,
