@@ -33,6 +33,7 @@ NivelSimd detectar_nivel() {
     const int hojas = r[0];
     __cpuid(r, 1);
     const bool sse41 = (r[2] >> 19) & 1;
+    const bool fma = (r[2] >> 12) & 1;
     // The system must save the vector registers too: YMM state, and opmask plus ZMM state.
     const bool xsave = ((r[2] >> 27) & 1) && ((r[2] >> 28) & 1);
     const unsigned long long estado = xsave ? _xgetbv(0) : 0;
@@ -40,7 +41,7 @@ NivelSimd detectar_nivel() {
     bool avx512 = false;
     if (hojas >= 7) {
         __cpuidex(r, 7, 0);
-        avx2 = (estado & 0x6) == 0x6 && ((r[1] >> 5) & 1);
+        avx2 = fma && (estado & 0x6) == 0x6 && ((r[1] >> 5) & 1);
         // Foundation, byte and word instructions, 256-bit forms, and VNNI.
         avx512 = avx2 && (estado & 0xE6) == 0xE6 && ((r[1] >> 16) & 1) && ((r[1] >> 30) & 1) &&
                  ((r[1] >> 31) & 1) && ((r[2] >> 11) & 1);
@@ -48,7 +49,8 @@ NivelSimd detectar_nivel() {
 #else
     __builtin_cpu_init();
     const bool sse41 = __builtin_cpu_supports("sse4.1");
-    const bool avx2 = __builtin_cpu_supports("avx2");
+    // The AVX2 level's weights use FMA, which every processor with AVX2 has.
+    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") &&
                         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
                         __builtin_cpu_supports("avx512vnni");

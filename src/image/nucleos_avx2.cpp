@@ -192,8 +192,9 @@ void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, 
 
 namespace {
 
-constexpr FormaPesos PARES_H = {preparar_pares_h_256, repartir_pares_h_256, nullptr, nullptr};
-constexpr FormaPesos PARES_V = {preparar_pares_v, repartir_pares_v, nullptr, nullptr};
+constexpr FormaPesos PARES_H = {preparar_pares_h_256, repartir_pares_h_256, lanczos_avx2,
+                                normalizar_avx2};
+constexpr FormaPesos PARES_V = {preparar_pares_v, repartir_pares_v, lanczos_avx2, normalizar_avx2};
 
 } // namespace
 

@@ -35,6 +35,10 @@ static inline void guardar_pixel_sse41(__m128i suma, uint8_t* d) {
     std::memcpy(d, &v, 4);
 }
 
+// The filter with a vector sine, for the AVX2 level (pesos_avx2.cpp).
+void lanczos_avx2(double* x, int n);
+bool normalizar_avx2(const double* k, int n, double ww, double margen, int32_t* pesos);
+
 // SSE4.1's, for the AVX2 kernels' remainders.
 void premultiplicar_sse41(const uint8_t* o, uint8_t* d, int n);
 void vertical_sse41(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, uint8_t* salida,
