@@ -249,6 +249,15 @@ void TestLanczos::nucleos_e_hilos_dan_lo_mismo_data() {
         {"few rows", ruido(203, 7, 20240611), {29, 5}},
         {"opaque", opaca, {113, 83}},
         {"opaque in 24 bits", opaca.convertToFormat(QImage::Format_RGB888), {113, 83}},
+        // 24-bit rows, widened to RGBA as they go to the horizontal pass: an enlargement, fewer
+        // rows than a step, a mild shrink.
+        {"enlarge in 24 bits",
+         ruido_opaco(97, 61, 20240611).convertToFormat(QImage::Format_RGB888),
+         {1203, 777}},
+        {"few rows in 24 bits",
+         ruido_opaco(203, 7, 20240611).convertToFormat(QImage::Format_RGB888),
+         {29, 5}},
+        {"mild shrink in 24 bits", opaca.convertToFormat(QImage::Format_RGB888), {801, 503}},
         {"opaque but one pixel", casi_opaca, {113, 83}},
         {"opaque top rows", media_opaca, {113, 83}},
         {"every colour and alpha", todas, {65536, 2}},
