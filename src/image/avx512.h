@@ -19,6 +19,16 @@ namespace remuestreo {
 
 constexpr __mmask16 TODO_512 = 0xFFFF;
 
+// std::min and std::max would leave out-of-line copies, compiled for AVX-512, that the linker
+// may take for the other files in a build without optimization.
+static inline int menor(int a, int b) {
+    return a < b ? a : b;
+}
+
+static inline int mayor(int a, int b) {
+    return a < b ? b : a;
+}
+
 // A mask of its first k lanes (the bytes of a vector, for __mmask64), 1 <= k <= its width.
 template <typename Mascara> static inline Mascara primeros(int k) {
     return static_cast<Mascara>((uint64_t(1) << (k - 1) << 1) - 1);

@@ -4,8 +4,9 @@
 // Each level's kernels are in a file of their own, compiled with that level's instruction set.
 // What such a file makes can run only on a processor that has it, so the functions that this
 // header defines are static (each file keeps its own copy, compiled with its own flags), and the
-// kernel files use no out-of-line code of the standard library that the linker could take from
-// them for the other files.
+// kernel files call no code of the standard library that a build without optimization leaves
+// out of line for the linker to share with the other files, but the vectors' element access,
+// an address computation that no flag changes.
 #pragma once
 
 #include "image/lanczos.h"

@@ -130,7 +130,7 @@ void agrupar_avx512(const uint8_t* const* fuente, int cuantas, int n, uint8_t* g
     for (int r0 = 0; r0 < FILAS_AVX512; r0 += 4) {
         uint8_t* destino = grupos + (r0 / 4) * 64;
         for (int x = 0; x < n; x += 16, destino += 4 * BYTES_GRUPO) {
-            const __mmask64 validos = primeros<__mmask64>(std::min(n - x, 16) * 4);
+            const __mmask64 validos = primeros<__mmask64>(menor(n - x, 16) * 4);
             __m512i v[4];
 #pragma GCC unroll 4
             for (int j = 0; j < 4; ++j) {
@@ -177,8 +177,8 @@ bool agrupar_opacas_avx512(const uint8_t* const* fuente, int cuantas, int n, uin
     if constexpr (!RGB) {
         // A translucent edge on the right would only show at the end, after all the work: the
         // last sixteen pixels of each row are looked at first.
-        const int ultimos = std::max(0, n - 16);
-        const __mmask64 al_final = primeros<__mmask64>(std::min(n, 16) * 4);
+        const int ultimos = mayor(0, n - 16);
+        const __mmask64 al_final = primeros<__mmask64>(menor(n, 16) * 4);
         for (int r = 0; r < cuantas; ++r) {
             const __m512i v = _mm512_maskz_loadu_epi8(al_final, fuente[r] + ultimos * 4);
             if (_mm512_mask_cmpneq_epi8_mask(al_final & ALFAS_512, v, opaco)) {
@@ -188,7 +188,7 @@ bool agrupar_opacas_avx512(const uint8_t* const* fuente, int cuantas, int n, uin
     }
     uint8_t* destino = grupos;
     for (int x = 0; x < n; x += 16, destino += 4 * BYTES_GRUPO_OPACO) {
-        const __mmask64 validos = primeros<__mmask64>(std::min(n - x, 16) * BYTES_PIXEL);
+        const __mmask64 validos = primeros<__mmask64>(menor(n - x, 16) * BYTES_PIXEL);
         // q[c][g]: rows 4c to 4c + 3 of group g.
         __m512i q[4][4];
 #pragma GCC unroll 4
@@ -372,7 +372,7 @@ void vertical_avx512_pasos(const uint8_t* primera, ptrdiff_t paso, const Eje& e,
     const int hasta = PASOS ? 4 * PASOS : cantidad;
     const int32_t* digitos = &e.capas[static_cast<size_t>(i) * e.paso_capas];
     for (int x = 0; x < bytes; x += 64) {
-        const __mmask64 validos = primeros<__mmask64>(std::min(bytes - x, 64));
+        const __mmask64 validos = primeros<__mmask64>(menor(bytes - x, 64));
         __m512i d0[4], d1[4], d2[4];
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
@@ -449,7 +449,7 @@ void despremultiplicar_avx512(uint8_t* p, int ancho) {
     };
     const __m512i en_pixel = _mm512_setr_epi32(0, 4, 8, 12, 0, 4, 8, 12, 0, 4, 8, 12, 0, 4, 8, 12);
     for (int x = 0; x < ancho; x += 16, p += 64) {
-        const __mmask16 validos = primeros<__mmask16>(std::min(ancho - x, 16));
+        const __mmask16 validos = primeros<__mmask16>(menor(ancho - x, 16));
         const __m512i v = _mm512_maskz_loadu_epi32(validos, p);
         const __m512i a = _mm512_maskz_srli_epi32(TODO_512, v, 24);
         const __mmask16 cambian =

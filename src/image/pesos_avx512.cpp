@@ -2,7 +2,6 @@
 // vector sine, and the weights as the kernels' signed bytes.
 #include "image/avx512.h"
 
-#include <algorithm>
 #include <numbers>
 
 namespace remuestreo {
@@ -59,7 +58,7 @@ inline __m512d sinc_avx512(__m512d x) {
 // lanczos() of each of the n values, in place, with the sine above.
 void lanczos_avx512(double* x, int n) {
     for (int i = 0; i < n; i += 8) {
-        const __mmask8 validos = primeros<__mmask8>(std::min(n - i, 8));
+        const __mmask8 validos = primeros<__mmask8>(menor(n - i, 8));
         const __m512d v = _mm512_maskz_loadu_pd(validos, x + i);
         const __mmask8 dentro = _mm512_cmp_pd_mask(v, _mm512_set1_pd(-3.0), _CMP_GE_OQ) &
                                 _mm512_cmp_pd_mask(v, _mm512_set1_pd(3.0), _CMP_LT_OQ);
@@ -76,7 +75,7 @@ bool normalizar_avx512(const double* k, int n, double ww, double margen, int32_t
     const __m512d divisor = _mm512_set1_pd(ww != 0.0 ? ww : 1.0);
     __mmask8 dudosos = 0;
     for (int x = 0; x < n; x += 8) {
-        const __mmask8 validos = primeros<__mmask8>(std::min(n - x, 8));
+        const __mmask8 validos = primeros<__mmask8>(menor(n - x, 8));
         const __m512d w = _mm512_div_pd(_mm512_maskz_loadu_pd(validos, k + x), divisor);
         const __m512d f = _mm512_add_pd(
             _mm512_abs_pd(_mm512_mul_pd(w, _mm512_set1_pd(1 << BITS_PESO))), _mm512_set1_pd(0.5));
@@ -110,8 +109,8 @@ bool digitos_avx512(const int32_t* pesos, int cantidad, int desplazamiento, int3
     for (int g = 0; g < grupos; g += 4) {
         // Lane i holds tap g * 4 - desplazamiento + i.
         const int t = g * 4 - desplazamiento;
-        const int desde = std::max(0, -t);
-        const int hasta = std::min(16, cantidad - t);
+        const int desde = mayor(0, -t);
+        const int hasta = menor(16, cantidad - t);
         const __mmask16 validos =
             static_cast<__mmask16>(((1u << hasta) - 1) & ~((1u << desde) - 1));
         const __m512i w = t < 0 ? _mm512_maskz_expandloadu_epi32(validos, pesos)
@@ -136,7 +135,7 @@ bool digitos_avx512(const int32_t* pesos, int cantidad, int desplazamiento, int3
                 v[(g + j) * 3 + d] = bytes[d][j];
             }
             if (bytes[2][j] != 0) {
-                tramo.desde = std::min(tramo.desde, g + j);
+                tramo.desde = menor(tramo.desde, g + j);
                 tramo.hasta = g + j + 1;
             }
         }
