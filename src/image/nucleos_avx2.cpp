@@ -123,12 +123,38 @@ void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas,
                 }
             }
         }
+        if constexpr (FILAS == 4) {
+            // The two lanes of rows 0 and 1 added as one vector, and those of rows 2 and 3, then
+            // rounded and packed together: lane 0 ends with rows 0 and 2, lane 1 with 1 and 3.
+            __m256i j[4];
 #pragma GCC unroll 4
-        for (int r = 0; r < FILAS; ++r) {
-            const __m256i s = juntar_avx2(alto[r], bajo[r]);
-            guardar_pixel_sse41(
-                _mm_add_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1)),
-                salidas[r] + i * 4);
+            for (int r = 0; r < 4; ++r) {
+                j[r] = juntar_avx2(alto[r], bajo[r]);
+            }
+            const __m256i s01 =
+                redondear_avx2(_mm256_add_epi32(_mm256_permute2x128_si256(j[0], j[1], 0x20),
+                                                _mm256_permute2x128_si256(j[0], j[1], 0x31)));
+            const __m256i s23 =
+                redondear_avx2(_mm256_add_epi32(_mm256_permute2x128_si256(j[2], j[3], 0x20),
+                                                _mm256_permute2x128_si256(j[2], j[3], 0x31)));
+            const __m256i p = _mm256_packs_epi32(s01, s23);
+            const __m256i b = _mm256_packus_epi16(p, p);
+            const __m128i b02 = _mm256_castsi256_si128(b);
+            const __m128i b13 = _mm256_extracti128_si256(b, 1);
+            const int32_t v[4] = {_mm_cvtsi128_si32(b02), _mm_cvtsi128_si32(b13),
+                                  _mm_extract_epi32(b02, 1), _mm_extract_epi32(b13, 1)};
+#pragma GCC unroll 4
+            for (int r = 0; r < 4; ++r) {
+                std::memcpy(salidas[r] + i * 4, &v[r], 4);
+            }
+        } else {
+#pragma GCC unroll 4
+            for (int r = 0; r < FILAS; ++r) {
+                const __m256i s = juntar_avx2(alto[r], bajo[r]);
+                guardar_pixel_sse41(
+                    _mm_add_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1)),
+                    salidas[r] + i * 4);
+            }
         }
     }
 }
