@@ -26,25 +26,6 @@ void premultiplicar_avx2(const uint8_t* o, uint8_t* d, int n) {
     premultiplicar_sse41(o + x * 4, d + x * 4, n - x);
 }
 
-// Eight 24-bit pixels at a time as RGBA: their 24 bytes go to the two lanes, twelve each, and a
-// shuffle in each lane makes room for the alpha. The loads read 32 bytes, so the last pixels of
-// the row go one by one.
-void expandir_rgb_avx2(const uint8_t* o, uint8_t* d, int n) {
-    const __m256i a_carriles = _mm256_setr_epi32(0, 1, 2, 2, 3, 4, 5, 5);
-    const __m256i en_pixeles =
-        _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5,
-                         -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m256i alfa = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    int x = 0;
-    for (; x + 11 <= n; x += 8) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + x * 3));
-        const __m256i r = _mm256_or_si256(
-            _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, a_carriles), en_pixeles), alfa);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x * 4), r);
-    }
-    expandir_rgb_portable(o + x * 3, d + x * 4, n - x);
-}
-
 // Eight pixels at a time, the multiplier looked up by alpha with a gather. Eight pixels whose
 // alpha is all 0 or 255, as in most of an opaque logo, are left as they are.
 void despremultiplicar_avx2(uint8_t* p, int ancho) {
@@ -85,18 +66,31 @@ inline __m256i redondear_avx2(__m256i suma) {
     return _mm256_srai_epi32(_mm256_add_epi32(suma, _mm256_set1_epi32(MEDIO)), BITS_PESO);
 }
 
+// Two 24-bit pixels of a 128-bit lane, from byte d, as PARES_DE_PIXELES lays out RGBA ones, the
+// alpha pair left at zero for an OR to fill.
+#define PARES_DE_PIXELES_RGB(d)                                                                    \
+    d + 0, -1, d + 3, -1, d + 1, -1, d + 4, -1, d + 2, -1, d + 5, -1, -1, -1, -1, -1
+
 // Eight taps a step, in two loads of four pixels, each 128-bit lane taking a pair of them. The
 // step's weights come in one vector (see repartir_pares_h_256), from which an in-lane shuffle
 // gives each half its pairs: no index vectors, so that the sums of four rows stay in registers.
-template <int FILAS>
-void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas, const Eje& e) {
-    const __m256i orden = _mm256_setr_epi8(PARES_DE_PIXELES(0), PARES_DE_PIXELES(8));
-    for (int i = 0; i < e.m; ++i) {
+// Outputs [desde_i, hasta_i), from rows whose first pixel is column `origen`. With BYTES 3 the
+// rows are 24-bit pixels, read as they are with alpha 255: no pass over them first.
+template <int FILAS, int BYTES>
+void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas, const Eje& e,
+                           int desde_i, int hasta_i, int origen) {
+    const __m256i orden = BYTES == 4
+                              ? _mm256_setr_epi8(PARES_DE_PIXELES(0), PARES_DE_PIXELES(8))
+                              : _mm256_setr_epi8(PARES_DE_PIXELES_RGB(0), PARES_DE_PIXELES_RGB(6));
+    const __m256i opaco =
+        BYTES == 4 ? _mm256_setzero_si256()
+                   : _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0, 0, 0, 255, 255);
+    for (int i = desde_i; i < hasta_i; ++i) {
         const int32_t* w = &e.capas[static_cast<size_t>(i) * e.paso_capas];
         const uint8_t* desde[FILAS];
 #pragma GCC unroll 4
         for (int r = 0; r < FILAS; ++r) {
-            desde[r] = filas[r] + static_cast<ptrdiff_t>(e.inicio[i]) * 4;
+            desde[r] = filas[r] + static_cast<ptrdiff_t>(e.inicio[i] - origen) * BYTES;
         }
         const int pasos = (e.cantidad[i] + 7) / 8;
         __m256i alto[FILAS], bajo[FILAS];
@@ -114,10 +108,13 @@ void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas,
             for (int h = 0; h < 2; ++h) {
 #pragma GCC unroll 4
                 for (int r = 0; r < FILAS; ++r) {
-                    const __m256i p = _mm256_shuffle_epi8(
+                    __m256i p = _mm256_shuffle_epi8(
                         _mm256_broadcastsi128_si256(_mm_loadu_si128(
-                            reinterpret_cast<const __m128i*>(desde[r] + s * 32 + h * 16))),
+                            reinterpret_cast<const __m128i*>(desde[r] + (s * 8 + h * 4) * BYTES))),
                         orden);
+                    if constexpr (BYTES == 3) {
+                        p = _mm256_or_si256(p, opaco);
+                    }
                     alto[r] = _mm256_add_epi32(alto[r], _mm256_madd_epi16(p, w_alto[h]));
                     bajo[r] = _mm256_add_epi32(bajo[r], _mm256_madd_epi16(p, w_bajo[h]));
                 }
@@ -159,15 +156,63 @@ void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas,
     }
 }
 
-void horizontal_avx2(const uint8_t* const* filas, uint8_t* const* salidas, int cuantas,
-                     const Eje& e) {
+template <int BYTES>
+void horizontal_avx2_tramo(const uint8_t* const* filas, uint8_t* const* salidas, int cuantas,
+                           const Eje& e, int desde_i, int hasta_i, int origen) {
     if (cuantas == FILAS_POR_PASO) {
-        horizontal_avx2_filas<FILAS_POR_PASO>(filas, salidas, e);
+        horizontal_avx2_filas<FILAS_POR_PASO, BYTES>(filas, salidas, e, desde_i, hasta_i, origen);
         return;
     }
     for (int r = 0; r < cuantas; ++r) {
-        horizontal_avx2_filas<1>(filas + r, salidas + r, e);
+        horizontal_avx2_filas<1, BYTES>(filas + r, salidas + r, e, desde_i, hasta_i, origen);
     }
+}
+
+void horizontal_avx2(const uint8_t* const* filas, uint8_t* const* salidas, int cuantas,
+                     const Eje& e) {
+    horizontal_avx2_tramo<4>(filas, salidas, cuantas, e, 0, e.m, 0);
+}
+
+// The bytes a step's loads of output i reach, from its first pixel: the last of them reads 16
+// bytes from its last four pixels.
+int alcance_rgb(const Eje& e, int i) {
+    return ((e.cantidad[i] + 7) / 8 * 8 - 4) * 3 + 16;
+}
+
+// Bytes of scratch for the rows' last pixels: the outputs whose loads would reach past their
+// row read them from a copy with zeros after it.
+size_t memoria_rgb(const Eje& e) {
+    return static_cast<size_t>(FILAS_POR_PASO) * (static_cast<size_t>(e.ksize) * 3 + 64);
+}
+
+void horizontal_rgb_avx2(const uint8_t* const* fuente, uint8_t* const* salidas, int cuantas,
+                         const Eje& e, uint8_t* memoria) {
+    const ptrdiff_t bytes_fila = static_cast<ptrdiff_t>(e.n) * 3;
+    // The first output whose loads would reach past the row; every later one starts as far
+    // right, but may reach less far.
+    int borde = e.m;
+    for (int i = e.m - 1; i >= 0; --i) {
+        if (static_cast<ptrdiff_t>(e.inicio[i]) * 3 + alcance_rgb(e, i) > bytes_fila) {
+            borde = i;
+        }
+    }
+    horizontal_avx2_tramo<3>(fuente, salidas, cuantas, e, 0, borde, 0);
+    if (borde == e.m) {
+        return;
+    }
+    // Outputs start in order, so the first of these starts leftmost, fewer than ksize + 9
+    // pixels from the end.
+    const int origen = e.inicio[borde];
+    const size_t ancho = static_cast<size_t>(e.ksize) * 3 + 64;
+    const size_t copiados = static_cast<size_t>(e.n - origen) * 3;
+    const uint8_t* copias[FILAS_POR_PASO];
+    for (int r = 0; r < cuantas; ++r) {
+        uint8_t* copia = memoria + r * ancho;
+        std::memcpy(copia, fuente[r] + static_cast<ptrdiff_t>(origen) * 3, copiados);
+        std::memset(copia + copiados, 0, ancho - copiados);
+        copias[r] = copia;
+    }
+    horizontal_avx2_tramo<3>(copias, salidas, cuantas, e, borde, e.m, origen);
 }
 
 } // namespace
@@ -228,7 +273,7 @@ const Nucleos& nucleos_avx2() {
     static constexpr Nucleos nucleos = {
         premultiplicar_avx2,
         POR_FILAS<premultiplicar_avx2, horizontal_avx2>,
-        POR_FILAS<expandir_rgb_avx2, horizontal_avx2>,
+        {FILAS_POR_PASO, memoria_rgb, horizontal_rgb_avx2},
         vertical_avx2,
         despremultiplicar_avx2,
         &PARES_H,
