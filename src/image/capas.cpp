@@ -24,32 +24,6 @@ int32_t par_bajo(int32_t a, int32_t b) {
                                 ((static_cast<uint32_t>(b) & MASCARA_BAJO) << 16));
 }
 
-// For vectors of `carriles` 128-bit lanes that each hold a tap pair: per step, the alto pairs of
-// the lanes in order, then their bajo pairs; the kernels spread each pair over its lane's four
-// channels.
-void preparar_pares_h(Eje& e, int carriles) {
-    const int taps = 2 * carriles;
-    e.paso_capas = (e.ksize + taps - 1) / taps * taps;
-    e.capas.assign(static_cast<size_t>(e.m) * e.paso_capas, 0);
-}
-
-bool repartir_pares_h(Eje& e, int xx, int carriles) {
-    const size_t fila = static_cast<size_t>(xx) * e.paso;
-    const int cantidad = e.cantidad[xx];
-    const auto peso = [&](int t) {
-        return t < cantidad ? e.pesos[fila + t] : 0;
-    };
-    int32_t* v = &e.capas[static_cast<size_t>(xx) * e.paso_capas];
-    for (int s = 0; s * 2 * carriles < cantidad; ++s, v += 2 * carriles) {
-        for (int j = 0; j < carriles; ++j) {
-            const int t = s * 2 * carriles + 2 * j;
-            v[j] = par_alto(peso(t), peso(t + 1));
-            v[carriles + j] = par_bajo(peso(t), peso(t + 1));
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 // For each pair of taps, the alto and the bajo pair, at capas[i * paso].
@@ -71,12 +45,24 @@ bool repartir_pares_v(Eje& e, int xx) {
     return true;
 }
 
+// SSE4.1's, a tap pair a 128-bit vector: per pair, its alto and its bajo pair; the kernel spreads
+// each over the four channels.
 void preparar_pares_h_128(Eje& e) {
-    preparar_pares_h(e, 1);
+    e.paso_capas = (e.ksize + 1) / 2 * 2;
+    e.capas.assign(static_cast<size_t>(e.m) * e.paso_capas, 0);
 }
 
 bool repartir_pares_h_128(Eje& e, int xx) {
-    return repartir_pares_h(e, xx, 1);
+    const size_t fila = static_cast<size_t>(xx) * e.paso;
+    const int cantidad = e.cantidad[xx];
+    const int32_t* w = &e.pesos[fila];
+    int32_t* v = &e.capas[static_cast<size_t>(xx) * e.paso_capas];
+    for (int t = 0; t < cantidad; t += 2, v += 2) {
+        const int32_t siguiente = t + 1 < cantidad ? w[t + 1] : 0;
+        v[0] = par_alto(w[t], siguiente);
+        v[1] = par_bajo(w[t], siguiente);
+    }
+    return true;
 }
 
 // AVX2's, eight taps in a vector of eight values: its lane 0 holds the alto and bajo pairs of
