@@ -4,6 +4,10 @@ pinned to the same two cores, checks that the results are identical at every vec
 processor has, and prints the thread scaling and the time to read each source once.
 
     /usr/bin/python3 bench/compare_pillow.py [--bench build/default/bench/resample_bench] [--runs 15]
+        [--simd LEVEL]
+
+Each source comes as RGBA and opaque (an RGB file, which the program keeps in 24 bits, and Pillow
+as RGB). With --simd, ours is timed at that vector level (at most what the processor has).
 
 Both sides time only the resize of an image already in memory. Exit status 1 if any result
 differs from Pillow's."""
@@ -58,6 +62,10 @@ def fijado(orden):
     return ["taskset", "-c", NUCLEOS] + orden
 
 
+# The source as RGBA noise, and the same noise opaque.
+TIPOS = ["RGBA", "RGB"]
+
+
 def nuestra(bench, entrada, salida, destino, corridas, nivel=None, hilos=None, durante=None):
     """Runs resample_bench; returns its key=value fields."""
     orden = [bench]
@@ -87,17 +95,20 @@ def main():
     argumentos = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     argumentos.add_argument("--bench", default=str(raiz / "build/default/bench/resample_bench"))
     argumentos.add_argument("--runs", type=int, default=15)
+    argumentos.add_argument("--simd", choices=NIVELES)
     opciones = argumentos.parse_args()
 
     with tempfile.TemporaryDirectory() as carpeta:
         carpeta = Path(carpeta)
         entradas = {}
         for origen, _ in CASOS:
-            if origen not in entradas:
+            if (origen, TIPOS[0]) not in entradas:
                 ancho, alto = origen
-                entradas[origen] = carpeta / f"ruido_{ancho}x{alto}.png"
                 datos = random.Random(ancho).randbytes(ancho * alto * 4)
-                Image.frombytes("RGBA", origen, datos).save(entradas[origen], compress_level=1)
+                imagen = Image.frombytes("RGBA", origen, datos)
+                for tipo in TIPOS:
+                    entradas[origen, tipo] = carpeta / f"ruido_{ancho}x{alto}_{tipo}.png"
+                    imagen.convert(tipo).save(entradas[origen, tipo], compress_level=1)
 
         todo_identico = True
         escalado = []
@@ -105,55 +116,58 @@ def main():
         print(f"Pillow {PIL.__version__}, cores {NUCLEOS}, {RONDAS} rounds taken in turns, "
               f"{por_ronda} runs of Pillow's a round (ours: as many as fill the time Pillow's "
               "took), median of the rounds' medians")
-        print(f"{'case':<22} {'pillow ms':>9} {'ours ms':>8} {'ratio':>7} {'read ms':>8} "
+        if opciones.simd:
+            print(f"ours at --simd={opciones.simd}")
+        print(f"{'case':<27} {'pillow ms':>9} {'ours ms':>8} {'ratio':>7} {'read ms':>8} "
               f"{'ours/read':>9}  identical at each level")
-        for origen, destino in CASOS:
-            nombre = f"{origen[0]}x{origen[1]} -> {destino[0]}x{destino[1]}"
+        for (origen, destino), tipo in ((c, t) for c in CASOS for t in TIPOS):
+            nombre = f"{origen[0]}x{origen[1]} -> {destino[0]}x{destino[1]} {tipo}"
+            entrada = entradas[origen, tipo]
             salida_pillow = carpeta / "pillow.png"
             salida_nuestra = carpeta / "nuestra.png"
             medianas_pillow, medianas_nuestras, lecturas = [], [], []
             for _ in range(RONDAS):
                 pillow = subprocess.run(
-                    fijado([sys.executable, "-c", PILLOW, str(entradas[origen]), str(destino[0]),
+                    fijado([sys.executable, "-c", PILLOW, str(entrada), str(destino[0]),
                             str(destino[1]), str(por_ronda), str(salida_pillow), NUCLEOS]),
                     check=True, capture_output=True, text=True)
                 mediana, total = map(float, pillow.stdout.strip().splitlines()[-1].split())
                 medianas_pillow.append(mediana)
                 # Over as long a stretch as Pillow's runs took: a short burst from a neighbour
                 # would otherwise weigh on ours far more than on Pillow's.
-                campos = nuestra(opciones.bench, entradas[origen], salida_nuestra, destino,
-                                 por_ronda, durante=total)
+                campos = nuestra(opciones.bench, entrada, salida_nuestra, destino, por_ronda,
+                                 nivel=opciones.simd, durante=total)
                 medianas_nuestras.append(float(campos["median_ms"]))
                 lecturas.append(float(campos.get("read_ms", "nan")))
             ms_pillow = statistics.median(medianas_pillow)
             ms_nuestra = statistics.median(medianas_nuestras)
             ms_lectura = statistics.median(lecturas)
-            mejor = campos["simd"]
+            usado = campos["simd"]
+            mejor = nuestra(opciones.bench, entrada, salida_nuestra, destino, 1)["simd"]
             niveles = []
             for nivel in NIVELES[:NIVELES.index(mejor) + 1]:
-                if nivel != mejor:
-                    nuestra(opciones.bench, entradas[origen], salida_nuestra, destino, 1, nivel)
+                nuestra(opciones.bench, entrada, salida_nuestra, destino, 1, nivel)
                 igual = identica(salida_pillow, salida_nuestra)
                 todo_identico &= igual
                 niveles.append(f"{nivel} {'yes' if igual else 'NO'}")
-            print(f"{nombre:<22} {ms_pillow:9.2f} {ms_nuestra:8.2f} {ms_pillow / ms_nuestra:6.1f}x "
+            print(f"{nombre:<27} {ms_pillow:9.2f} {ms_nuestra:8.2f} {ms_pillow / ms_nuestra:6.1f}x "
                   f"{ms_lectura:8.2f} {ms_nuestra / ms_lectura:8.1f}x  {', '.join(niveles)}")
-            if origen == (4000, 3000):
+            if origen == (4000, 3000) and tipo == TIPOS[0]:
                 # One and two threads in turns, so that both meet the same neighbours on this
                 # machine; the median of the rounds' medians.
                 tiempos = {1: [], 2: []}
                 for _ in range(RONDAS_HILOS):
                     for hilos in tiempos:
                         tiempos[hilos].append(float(nuestra(
-                            opciones.bench, entradas[origen], salida_nuestra, destino,
-                            opciones.runs, hilos=hilos, durante=DURANTE_HILOS)["median_ms"]))
+                            opciones.bench, entrada, salida_nuestra, destino, opciones.runs,
+                            nivel=opciones.simd, hilos=hilos, durante=DURANTE_HILOS)["median_ms"]))
                 escalado.append((nombre, statistics.median(tiempos[1]),
                                  statistics.median(tiempos[2])))
 
-        print(f"\nThreads, ours at {mejor}, cores {NUCLEOS}, {RONDAS_HILOS} rounds taken in turns")
-        print(f"{'case':<22} {'1 thread ms':>11} {'2 threads ms':>12} {'speed-up':>8}")
+        print(f"\nThreads, ours at {usado}, cores {NUCLEOS}, {RONDAS_HILOS} rounds taken in turns")
+        print(f"{'case':<27} {'1 thread ms':>11} {'2 threads ms':>12} {'speed-up':>8}")
         for nombre, uno, dos in escalado:
-            print(f"{nombre:<22} {uno:11.2f} {dos:12.2f} {uno / dos:7.2f}x")
+            print(f"{nombre:<27} {uno:11.2f} {dos:12.2f} {uno / dos:7.2f}x")
     return 0 if todo_identico else 1
 
 

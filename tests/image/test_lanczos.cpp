@@ -10,19 +10,27 @@ Q_DECLARE_METATYPE(NivelSimd)
 
 namespace {
 
-QList<NivelSimd> niveles_del_procesador() {
-    QList<NivelSimd> niveles{NivelSimd::portable};
-    if (nivel_simd_del_procesador() >= NivelSimd::sse41) {
-        niveles << NivelSimd::sse41;
+// Every level, those this processor lacks too: their rows are skipped with the reason, so that
+// the log says what was not run here.
+const QList<NivelSimd> NIVELES = {NivelSimd::portable, NivelSimd::sse41, NivelSimd::avx2,
+                                  NivelSimd::avx512};
+
+// The reason a row of `nivel` cannot run on this processor; empty when it can.
+QByteArray falta(NivelSimd nivel) {
+    if (nivel <= nivel_simd_del_procesador()) {
+        return QByteArray();
     }
-    if (nivel_simd_del_procesador() >= NivelSimd::avx2) {
-        niveles << NivelSimd::avx2;
-    }
-    if (nivel_simd_del_procesador() >= NivelSimd::avx512) {
-        niveles << NivelSimd::avx512;
-    }
-    return niveles;
+    return QByteArray("this processor has no ") + nombre_nivel_simd(nivel) +
+           (nivel == NivelSimd::avx512 ? " (F, BW, VL and VNNI)" : "") + "; it has " +
+           nombre_nivel_simd(nivel_simd_del_procesador()) + " at most";
 }
+
+#define SALTAR_SI_FALTA(nivel)                                                                     \
+    do {                                                                                           \
+        if (const QByteArray motivo = falta(nivel); !motivo.isEmpty()) {                           \
+            QSKIP(motivo.constData());                                                             \
+        }                                                                                          \
+    } while (false)
 
 QImage leer_png(const QString& ruta) {
     return QImage(ruta).convertToFormat(QImage::Format_RGBA8888);
@@ -144,6 +152,7 @@ private slots:
     void pasadas_juntas_data();
     void pasadas_juntas();
     void cada_resultado_guarda_sus_pixeles();
+    void pesos_iguales_en_cada_nivel_data();
     void pesos_iguales_en_cada_nivel();
     void otros_formatos_se_convierten_data();
     void otros_formatos_se_convierten();
@@ -176,7 +185,7 @@ void TestLanczos::coincide_con_pillow_data() {
         "misma_escala_ampliacion",
     };
     for (const char* caso : casos) {
-        for (NivelSimd nivel : niveles_del_procesador()) {
+        for (NivelSimd nivel : NIVELES) {
             QTest::addRow("%s/%s", caso, nombre_nivel_simd(nivel))
                 << QString::fromLatin1(caso) << nivel;
         }
@@ -186,6 +195,7 @@ void TestLanczos::coincide_con_pillow_data() {
 void TestLanczos::coincide_con_pillow() {
     QFETCH(QString, caso);
     QFETCH(NivelSimd, nivel);
+    SALTAR_SI_FALTA(nivel);
     const QString carpeta = QFINDTESTDATA("fixtures/lanczos");
     QVERIFY(!carpeta.isEmpty());
     const QImage entrada = leer_png(carpeta + "/" + caso + "_entrada.png");
@@ -245,12 +255,21 @@ void TestLanczos::nucleos_e_hilos_dan_lo_mismo_data() {
         {"few rows", ruido(203, 7, 20240611), {29, 5}},
         {"opaque", opaca, {113, 83}},
         {"opaque in 24 bits", opaca.convertToFormat(QImage::Format_RGB888), {113, 83}},
+        // 24-bit rows, widened to RGBA as they go to the horizontal pass: an enlargement, fewer
+        // rows than a step, a mild shrink.
+        {"enlarge in 24 bits",
+         ruido_opaco(97, 61, 20240611).convertToFormat(QImage::Format_RGB888),
+         {1203, 777}},
+        {"few rows in 24 bits",
+         ruido_opaco(203, 7, 20240611).convertToFormat(QImage::Format_RGB888),
+         {29, 5}},
+        {"mild shrink in 24 bits", opaca.convertToFormat(QImage::Format_RGB888), {801, 503}},
         {"opaque but one pixel", casi_opaca, {113, 83}},
         {"opaque top rows", media_opaca, {113, 83}},
         {"every colour and alpha", todas, {65536, 2}},
     };
     for (const auto& c : casos) {
-        for (NivelSimd nivel : niveles_del_procesador()) {
+        for (NivelSimd nivel : NIVELES) {
             for (int hilos : {0, 3}) {
                 QTest::addRow("%s/%s/%d threads", c.nombre, nombre_nivel_simd(nivel), hilos)
                     << c.entrada << c.destino << nivel << hilos;
@@ -264,6 +283,7 @@ void TestLanczos::nucleos_e_hilos_dan_lo_mismo() {
     QFETCH(QSize, destino);
     QFETCH(NivelSimd, nivel);
     QFETCH(int, hilos);
+    SALTAR_SI_FALTA(nivel);
     LimiteLanczos limite(NivelSimd::portable, 1);
     const QImage referencia = redimensionar_lanczos(entrada, destino);
     QCOMPARE(referencia.size(), destino);
@@ -283,7 +303,7 @@ void TestLanczos::pasadas_juntas_data() {
     QTest::addColumn<NivelSimd>("nivel");
     QTest::addColumn<int>("hilos");
     QTest::addColumn<QImage::Format>("formato");
-    for (NivelSimd nivel : niveles_del_procesador()) {
+    for (NivelSimd nivel : NIVELES) {
         for (int hilos : {1, 2, 3}) {
             QTest::addRow("%s/%d threads", nombre_nivel_simd(nivel), hilos)
                 << nivel << hilos << QImage::Format_RGBA8888;
@@ -297,6 +317,7 @@ void TestLanczos::pasadas_juntas() {
     QFETCH(NivelSimd, nivel);
     QFETCH(int, hilos);
     QFETCH(QImage::Format, formato);
+    SALTAR_SI_FALTA(nivel);
     static const QImage opaca = ruido_opaco(2400, 1800, 20261221);
     const QImage entrada = opaca.convertToFormat(formato);
     const LimiteLanczos limite(nivel, hilos);
@@ -325,7 +346,18 @@ void TestLanczos::cada_resultado_guarda_sus_pixeles() {
 // The vector levels may compute the filter with their own sine; every rounded weight must still
 // be the one the C library's sine gives, which the portable level uses. Every pair of small
 // sizes, then random larger ones and the extremes.
+void TestLanczos::pesos_iguales_en_cada_nivel_data() {
+    QTest::addColumn<NivelSimd>("nivel");
+    for (NivelSimd nivel : NIVELES) {
+        if (nivel != NivelSimd::portable) {
+            QTest::addRow("%s", nombre_nivel_simd(nivel)) << nivel;
+        }
+    }
+}
+
 void TestLanczos::pesos_iguales_en_cada_nivel() {
+    QFETCH(NivelSimd, nivel);
+    SALTAR_SI_FALTA(nivel);
     QList<QPair<int, int>> tamanos;
     for (int n = 1; n <= 100; ++n) {
         for (int m = 1; m <= 100; ++m) {
@@ -341,14 +373,9 @@ void TestLanczos::pesos_iguales_en_cada_nivel() {
     for (const auto& [n, m] : tamanos) {
         limite.poner(NivelSimd::portable, 0);
         const std::vector<int32_t> referencia = pesos_lanczos(n, m);
-        for (NivelSimd nivel : niveles_del_procesador()) {
-            limite.poner(nivel, 0);
-            if (pesos_lanczos(n, m) != referencia) {
-                QFAIL(qPrintable(QStringLiteral("%1 -> %2 at %3: the weights differ")
-                                     .arg(n)
-                                     .arg(m)
-                                     .arg(nombre_nivel_simd(nivel))));
-            }
+        limite.poner(nivel, 0);
+        if (pesos_lanczos(n, m) != referencia) {
+            QFAIL(qPrintable(QStringLiteral("%1 -> %2: the weights differ").arg(n).arg(m)));
         }
     }
 }

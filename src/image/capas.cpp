@@ -1,0 +1,111 @@
+// The weights of an axis as the vector kernels read them. Plain code, compiled for any
+// processor: the kernel files, compiled for their own, only fill what is made here.
+//
+// The SSE4.1 and AVX2 kernels take a weight w as alto * 2^11 + bajo with bajo in [0, 2^11): both
+// halves fit 16 bits, so pmaddwd multiplies two taps of one channel at a time, and (sum of alto
+// << 11) + sum of bajo gives the sum with 32-bit weights exactly, wrapping where the reference's
+// int would.
+#include "image/lanczos_interno.h"
+
+namespace remuestreo {
+
+namespace {
+
+constexpr uint32_t MASCARA_BAJO = (1u << BITS_BAJO) - 1;
+
+// 16-bit pairs (w[0], w[1]) of a tap pair, alto and bajo halves.
+int32_t par_alto(int32_t a, int32_t b) {
+    return static_cast<int32_t>((static_cast<uint32_t>(a >> BITS_BAJO) & 0xFFFF) |
+                                (static_cast<uint32_t>(b >> BITS_BAJO) << 16));
+}
+
+int32_t par_bajo(int32_t a, int32_t b) {
+    return static_cast<int32_t>((static_cast<uint32_t>(a) & MASCARA_BAJO) |
+                                ((static_cast<uint32_t>(b) & MASCARA_BAJO) << 16));
+}
+
+} // namespace
+
+// For each pair of taps, the alto and the bajo pair, at capas[i * paso].
+void preparar_pares_v(Eje& e) {
+    e.paso_capas = e.paso;
+    e.capas.assign(e.pesos.size(), 0);
+}
+
+bool repartir_pares_v(Eje& e, int xx) {
+    const size_t fila = static_cast<size_t>(xx) * e.paso;
+    const int cantidad = e.cantidad[xx];
+    const int32_t* w = &e.pesos[fila];
+    int32_t* v = &e.capas[fila];
+    for (int t = 0; t < cantidad; t += 2) {
+        const int32_t siguiente = t + 1 < cantidad ? w[t + 1] : 0;
+        v[t] = par_alto(w[t], siguiente);
+        v[t + 1] = par_bajo(w[t], siguiente);
+    }
+    return true;
+}
+
+// SSE4.1's, a tap pair a 128-bit vector: per pair, its alto and its bajo pair; the kernel spreads
+// each over the four channels.
+void preparar_pares_h_128(Eje& e) {
+    e.paso_capas = (e.ksize + 1) / 2 * 2;
+    e.capas.assign(static_cast<size_t>(e.m) * e.paso_capas, 0);
+}
+
+bool repartir_pares_h_128(Eje& e, int xx) {
+    const size_t fila = static_cast<size_t>(xx) * e.paso;
+    const int cantidad = e.cantidad[xx];
+    const int32_t* w = &e.pesos[fila];
+    int32_t* v = &e.capas[static_cast<size_t>(xx) * e.paso_capas];
+    for (int t = 0; t < cantidad; t += 2, v += 2) {
+        const int32_t siguiente = t + 1 < cantidad ? w[t + 1] : 0;
+        v[0] = par_alto(w[t], siguiente);
+        v[1] = par_bajo(w[t], siguiente);
+    }
+    return true;
+}
+
+// AVX2's, eight taps in a vector of eight values: its lane 0 holds the alto and bajo pairs of
+// taps 0-1, then of taps 4-5; lane 1 those of taps 2-3, then of 6-7. The first four taps take
+// the first pair of each lane, the next four the second.
+void preparar_pares_h_256(Eje& e) {
+    e.paso_capas = (e.ksize + 7) / 8 * 8;
+    e.capas.assign(static_cast<size_t>(e.m) * e.paso_capas, 0);
+}
+
+bool repartir_pares_h_256(Eje& e, int xx) {
+    const size_t fila = static_cast<size_t>(xx) * e.paso;
+    const int cantidad = e.cantidad[xx];
+    const auto peso = [&](int t) {
+        return t < cantidad ? e.pesos[fila + t] : 0;
+    };
+    int32_t* v = &e.capas[static_cast<size_t>(xx) * e.paso_capas];
+    // Where in the eight values the pair of taps 2j, 2j + 1 goes.
+    constexpr int lugar[4] = {0, 4, 2, 6};
+    for (int t = 0; t < cantidad; t += 8, v += 8) {
+        for (int j = 0; j < 4; ++j) {
+            v[lugar[j]] = par_alto(peso(t + 2 * j), peso(t + 2 * j + 1));
+            v[lugar[j] + 1] = par_bajo(peso(t + 2 * j), peso(t + 2 * j + 1));
+        }
+    }
+    return true;
+}
+
+// AVX-512's vertical kernel: for each four taps, three 32-bit values (the bytes d0, d1, d2 of
+// the four), at capas[i * paso / 4 * 3].
+void preparar_digitos_v(Eje& e) {
+    e.paso_capas = e.paso / 4 * 3;
+    e.capas.assign(e.pesos.size() / 4 * 3, 0);
+}
+
+// AVX-512's horizontal kernel: for each group of four columns an output reads, three 32-bit
+// values, with up to three zero weights before the first tap; and each output's opaque alpha
+// and the groups whose d2 bytes are not all zero.
+void preparar_digitos_h(Eje& e) {
+    e.paso_capas = (e.ksize + 3 + 3) / 4 * 3;
+    e.capas.assign(static_cast<size_t>(e.m) * e.paso_capas, 0);
+    e.alfa_opaca.assign(e.m, 0);
+    e.altos.assign(e.m, Tramo{});
+}
+
+} // namespace remuestreo

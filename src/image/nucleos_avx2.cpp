@@ -1,0 +1,285 @@
+// The AVX2 kernels, compiled with AVX2.
+#include "image/pares_x86.h"
+
+namespace remuestreo {
+
+void premultiplicar_avx2(const uint8_t* o, uint8_t* d, int n) {
+    const __m256i cero = _mm256_setzero_si256();
+    const __m256i c128 = _mm256_set1_epi16(128);
+    const __m256i c257 = _mm256_set1_epi16(257);
+    const __m256i alfa = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i copia_alfa =
+        _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                         6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o + x * 4));
+        __m256i lo = _mm256_unpacklo_epi8(v, cero);
+        __m256i hi = _mm256_unpackhi_epi8(v, cero);
+        lo = _mm256_add_epi16(_mm256_mullo_epi16(lo, _mm256_shuffle_epi8(lo, copia_alfa)), c128);
+        hi = _mm256_add_epi16(_mm256_mullo_epi16(hi, _mm256_shuffle_epi8(hi, copia_alfa)), c128);
+        lo = _mm256_mulhi_epu16(lo, c257);
+        hi = _mm256_mulhi_epu16(hi, c257);
+        const __m256i r = _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), v, alfa);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x * 4), r);
+    }
+    premultiplicar_sse41(o + x * 4, d + x * 4, n - x);
+}
+
+// Eight pixels at a time, the multiplier looked up by alpha with a gather. Eight pixels whose
+// alpha is all 0 or 255, as in most of an opaque logo, are left as they are.
+void despremultiplicar_avx2(uint8_t* p, int ancho) {
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i alfa = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const int* tabla = reinterpret_cast<const int*>(RECIPROCOS.valor);
+    const auto canal = [&](__m256i v, __m256i m) {
+        return _mm256_min_epu32(_mm256_srli_epi32(_mm256_mullo_epi32(v, m), 16), byte);
+    };
+    int x = 0;
+    for (; x + 8 <= ancho; x += 8, p += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i a = _mm256_srli_epi32(v, 24);
+        const __m256i quedan = _mm256_or_si256(_mm256_cmpeq_epi32(a, byte),
+                                               _mm256_cmpeq_epi32(a, _mm256_setzero_si256()));
+        if (_mm256_movemask_epi8(quedan) == -1) {
+            continue;
+        }
+        const __m256i m = _mm256_i32gather_epi32(tabla, a, 4);
+        const __m256i r = canal(_mm256_and_si256(v, byte), m);
+        const __m256i g = canal(_mm256_and_si256(_mm256_srli_epi32(v, 8), byte), m);
+        const __m256i b = canal(_mm256_and_si256(_mm256_srli_epi32(v, 16), byte), m);
+        const __m256i color =
+            _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(b, 16)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
+                            _mm256_or_si256(_mm256_and_si256(v, alfa), color));
+    }
+    despremultiplicar_portable(p, ancho - x);
+}
+
+namespace {
+
+inline __m256i juntar_avx2(__m256i alto, __m256i bajo) {
+    return _mm256_add_epi32(_mm256_slli_epi32(alto, BITS_BAJO), bajo);
+}
+
+inline __m256i redondear_avx2(__m256i suma) {
+    return _mm256_srai_epi32(_mm256_add_epi32(suma, _mm256_set1_epi32(MEDIO)), BITS_PESO);
+}
+
+// Two 24-bit pixels of a 128-bit lane, from byte d, as PARES_DE_PIXELES lays out RGBA ones, the
+// alpha pair left at zero for an OR to fill.
+#define PARES_DE_PIXELES_RGB(d)                                                                    \
+    d + 0, -1, d + 3, -1, d + 1, -1, d + 4, -1, d + 2, -1, d + 5, -1, -1, -1, -1, -1
+
+// Eight taps a step, in two loads of four pixels, each 128-bit lane taking a pair of them. The
+// step's weights come in one vector (see repartir_pares_h_256), from which an in-lane shuffle
+// gives each half its pairs: no index vectors, so that the sums of four rows stay in registers.
+// Outputs [desde_i, hasta_i), from rows whose first pixel is column `origen`. With BYTES 3 the
+// rows are 24-bit pixels, read as they are with alpha 255: no pass over them first.
+template <int FILAS, int BYTES>
+void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas, const Eje& e,
+                           int desde_i, int hasta_i, int origen) {
+    const __m256i orden = BYTES == 4
+                              ? _mm256_setr_epi8(PARES_DE_PIXELES(0), PARES_DE_PIXELES(8))
+                              : _mm256_setr_epi8(PARES_DE_PIXELES_RGB(0), PARES_DE_PIXELES_RGB(6));
+    const __m256i opaco =
+        BYTES == 4 ? _mm256_setzero_si256()
+                   : _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0, 0, 0, 255, 255);
+    for (int i = desde_i; i < hasta_i; ++i) {
+        const int32_t* w = &e.capas[static_cast<size_t>(i) * e.paso_capas];
+        const uint8_t* desde[FILAS];
+#pragma GCC unroll 4
+        for (int r = 0; r < FILAS; ++r) {
+            desde[r] = filas[r] + static_cast<ptrdiff_t>(e.inicio[i] - origen) * BYTES;
+        }
+        const int pasos = (e.cantidad[i] + 7) / 8;
+        __m256i alto[FILAS], bajo[FILAS];
+#pragma GCC unroll 4
+        for (int r = 0; r < FILAS; ++r) {
+            alto[r] = bajo[r] = _mm256_setzero_si256();
+        }
+        for (int s = 0; s < pasos; ++s, w += 8) {
+            const __m256i pesos = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
+            const __m256i w_alto[2] = {_mm256_shuffle_epi32(pesos, 0x00),
+                                       _mm256_shuffle_epi32(pesos, 0xAA)};
+            const __m256i w_bajo[2] = {_mm256_shuffle_epi32(pesos, 0x55),
+                                       _mm256_shuffle_epi32(pesos, 0xFF)};
+#pragma GCC unroll 2
+            for (int h = 0; h < 2; ++h) {
+#pragma GCC unroll 4
+                for (int r = 0; r < FILAS; ++r) {
+                    __m256i p = _mm256_shuffle_epi8(
+                        _mm256_broadcastsi128_si256(_mm_loadu_si128(
+                            reinterpret_cast<const __m128i*>(desde[r] + (s * 8 + h * 4) * BYTES))),
+                        orden);
+                    if constexpr (BYTES == 3) {
+                        p = _mm256_or_si256(p, opaco);
+                    }
+                    alto[r] = _mm256_add_epi32(alto[r], _mm256_madd_epi16(p, w_alto[h]));
+                    bajo[r] = _mm256_add_epi32(bajo[r], _mm256_madd_epi16(p, w_bajo[h]));
+                }
+            }
+        }
+        if constexpr (FILAS == 4) {
+            // The two lanes of rows 0 and 1 added as one vector, and those of rows 2 and 3, then
+            // rounded and packed together: lane 0 ends with rows 0 and 2, lane 1 with 1 and 3.
+            __m256i j[4];
+#pragma GCC unroll 4
+            for (int r = 0; r < 4; ++r) {
+                j[r] = juntar_avx2(alto[r], bajo[r]);
+            }
+            const __m256i s01 =
+                redondear_avx2(_mm256_add_epi32(_mm256_permute2x128_si256(j[0], j[1], 0x20),
+                                                _mm256_permute2x128_si256(j[0], j[1], 0x31)));
+            const __m256i s23 =
+                redondear_avx2(_mm256_add_epi32(_mm256_permute2x128_si256(j[2], j[3], 0x20),
+                                                _mm256_permute2x128_si256(j[2], j[3], 0x31)));
+            const __m256i p = _mm256_packs_epi32(s01, s23);
+            const __m256i b = _mm256_packus_epi16(p, p);
+            const __m128i b02 = _mm256_castsi256_si128(b);
+            const __m128i b13 = _mm256_extracti128_si256(b, 1);
+            const int32_t v[4] = {_mm_cvtsi128_si32(b02), _mm_cvtsi128_si32(b13),
+                                  _mm_extract_epi32(b02, 1), _mm_extract_epi32(b13, 1)};
+#pragma GCC unroll 4
+            for (int r = 0; r < 4; ++r) {
+                std::memcpy(salidas[r] + i * 4, &v[r], 4);
+            }
+        } else {
+#pragma GCC unroll 4
+            for (int r = 0; r < FILAS; ++r) {
+                const __m256i s = juntar_avx2(alto[r], bajo[r]);
+                guardar_pixel_sse41(
+                    _mm_add_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1)),
+                    salidas[r] + i * 4);
+            }
+        }
+    }
+}
+
+template <int BYTES>
+void horizontal_avx2_tramo(const uint8_t* const* filas, uint8_t* const* salidas, int cuantas,
+                           const Eje& e, int desde_i, int hasta_i, int origen) {
+    if (cuantas == FILAS_POR_PASO) {
+        horizontal_avx2_filas<FILAS_POR_PASO, BYTES>(filas, salidas, e, desde_i, hasta_i, origen);
+        return;
+    }
+    for (int r = 0; r < cuantas; ++r) {
+        horizontal_avx2_filas<1, BYTES>(filas + r, salidas + r, e, desde_i, hasta_i, origen);
+    }
+}
+
+void horizontal_avx2(const uint8_t* const* filas, uint8_t* const* salidas, int cuantas,
+                     const Eje& e) {
+    horizontal_avx2_tramo<4>(filas, salidas, cuantas, e, 0, e.m, 0);
+}
+
+// The bytes a step's loads of output i reach, from its first pixel: the last of them reads 16
+// bytes from its last four pixels.
+int alcance_rgb(const Eje& e, int i) {
+    return ((e.cantidad[i] + 7) / 8 * 8 - 4) * 3 + 16;
+}
+
+// Bytes of scratch for the rows' last pixels: the outputs whose loads would reach past their
+// row read them from a copy with zeros after it.
+size_t memoria_rgb(const Eje& e) {
+    return static_cast<size_t>(FILAS_POR_PASO) * (static_cast<size_t>(e.ksize) * 3 + 64);
+}
+
+void horizontal_rgb_avx2(const uint8_t* const* fuente, uint8_t* const* salidas, int cuantas,
+                         const Eje& e, uint8_t* memoria) {
+    const ptrdiff_t bytes_fila = static_cast<ptrdiff_t>(e.n) * 3;
+    // The first output whose loads would reach past the row; every later one starts as far
+    // right, but may reach less far.
+    int borde = e.m;
+    for (int i = e.m - 1; i >= 0; --i) {
+        if (static_cast<ptrdiff_t>(e.inicio[i]) * 3 + alcance_rgb(e, i) > bytes_fila) {
+            borde = i;
+        }
+    }
+    horizontal_avx2_tramo<3>(fuente, salidas, cuantas, e, 0, borde, 0);
+    if (borde == e.m) {
+        return;
+    }
+    // Outputs start in order, so the first of these starts leftmost, fewer than ksize + 9
+    // pixels from the end.
+    const int origen = e.inicio[borde];
+    const size_t ancho = static_cast<size_t>(e.ksize) * 3 + 64;
+    const size_t copiados = static_cast<size_t>(e.n - origen) * 3;
+    const uint8_t* copias[FILAS_POR_PASO];
+    for (int r = 0; r < cuantas; ++r) {
+        uint8_t* copia = memoria + r * ancho;
+        std::memcpy(copia, fuente[r] + static_cast<ptrdiff_t>(origen) * 3, copiados);
+        std::memset(copia + copiados, 0, ancho - copiados);
+        copias[r] = copia;
+    }
+    horizontal_avx2_tramo<3>(copias, salidas, cuantas, e, borde, e.m, origen);
+}
+
+} // namespace
+
+// As vertical_sse41, 32 bytes at a time.
+void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, uint8_t* salida,
+                   int bytes) {
+    const __m256i cero = _mm256_setzero_si256();
+    const int cantidad = e.cantidad[i];
+    const int32_t* pares = &e.capas[static_cast<size_t>(i) * e.paso_capas];
+    int x = 0;
+    for (; x + 32 <= bytes; x += 32) {
+        __m256i alto[4], bajo[4];
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            alto[k] = bajo[k] = cero;
+        }
+        const uint8_t* p = primera + x;
+        for (int t = 0; t < cantidad; t += 2, p += 2 * paso) {
+            const __m256i w_alto = _mm256_set1_epi32(pares[t]);
+            const __m256i w_bajo = _mm256_set1_epi32(pares[t + 1]);
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i b = t + 1 < cantidad
+                                  ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + paso))
+                                  : a;
+            const __m256i mezcla[2] = {_mm256_unpacklo_epi8(a, b), _mm256_unpackhi_epi8(a, b)};
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k) {
+                const __m256i v = k % 2 ? _mm256_unpackhi_epi8(mezcla[k / 2], cero)
+                                        : _mm256_unpacklo_epi8(mezcla[k / 2], cero);
+                alto[k] = _mm256_add_epi32(alto[k], _mm256_madd_epi16(v, w_alto));
+                bajo[k] = _mm256_add_epi32(bajo[k], _mm256_madd_epi16(v, w_bajo));
+            }
+        }
+        __m256i s[4];
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            s[k] = redondear_avx2(juntar_avx2(alto[k], bajo[k]));
+        }
+        const __m256i r =
+            _mm256_packus_epi16(_mm256_packs_epi32(s[0], s[1]), _mm256_packs_epi32(s[2], s[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(salida + x), r);
+    }
+    if (x < bytes) {
+        vertical_sse41(primera + x, paso, e, i, salida + x, bytes - x);
+    }
+}
+
+namespace {
+
+constexpr FormaPesos PARES_H = {preparar_pares_h_256, repartir_pares_h_256, lanczos_avx2,
+                                normalizar_avx2};
+constexpr FormaPesos PARES_V = {preparar_pares_v, repartir_pares_v, lanczos_avx2, normalizar_avx2};
+
+} // namespace
+
+const Nucleos& nucleos_avx2() {
+    static constexpr Nucleos nucleos = {
+        premultiplicar_avx2,
+        POR_FILAS<premultiplicar_avx2, horizontal_avx2>,
+        {FILAS_POR_PASO, memoria_rgb, horizontal_rgb_avx2},
+        vertical_avx2,
+        despremultiplicar_avx2,
+        &PARES_H,
+        &PARES_V,
+    };
+    return nucleos;
+}
+
+} // namespace remuestreo
