@@ -138,6 +138,43 @@ void VentanaTapadora::poner_encima() {
         win->raise();
 }
 
+void VentanaTapadora::ver_los_bpm() {
+    for (VentanaTapadora* v : VENTANAS_ACTIVAS)
+        v->esconder();
+}
+
+bool VentanaTapadora::escondida() const {
+    return reaparicion && reaparicion->isActive();
+}
+
+void VentanaTapadora::esconder() {
+    if (!abierta_)
+        return;
+    if (!reaparicion) {
+        reaparicion = new QTimer(this);
+        reaparicion->setSingleShot(true);
+        reaparicion->setInterval(ESPERA_VER_BPM_MS);
+        connect(reaparicion, &QTimer::timeout, this, &VentanaTapadora::reaparecer);
+    }
+    if (!reaparicion->isActive())
+        geometria_escondida = win->geometry();
+    win->hide();
+    reaparicion->start();
+}
+
+void VentanaTapadora::reaparecer() {
+    if (!abierta_)
+        return;
+    // Set again before every show, whatever the native window went through while it was hidden:
+    // a cover shown without it takes the keyboard on Windows.
+    no_activar_nativa(static_cast<std::uintptr_t>(win->winId()));
+    win->show();
+    if (win->geometry() != geometria_escondida)
+        poner_geometria(geometria_escondida);
+    poner_encima();
+    redondear_esquinas();
+}
+
 void VentanaTapadora::cerrar() {
     // The window goes at the next return to the event loop: this may run inside one of its own
     // handlers or menu actions. Until then it takes no more events.
