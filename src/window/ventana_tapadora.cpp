@@ -153,11 +153,11 @@ void VentanaTapadora::esconder() {
     if (!reaparicion) {
         reaparicion = new QTimer(this);
         reaparicion->setSingleShot(true);
+        // A coarse timer may fire up to 5 % early.
+        reaparicion->setTimerType(Qt::PreciseTimer);
         reaparicion->setInterval(ESPERA_VER_BPM_MS);
         connect(reaparicion, &QTimer::timeout, this, &VentanaTapadora::reaparecer);
     }
-    if (!reaparicion->isActive())
-        geometria_escondida = win->geometry();
     win->hide();
     reaparicion->start();
 }
@@ -169,8 +169,6 @@ void VentanaTapadora::reaparecer() {
     // a cover shown without it takes the keyboard on Windows.
     no_activar_nativa(static_cast<std::uintptr_t>(win->winId()));
     win->show();
-    if (win->geometry() != geometria_escondida)
-        poner_geometria(geometria_escondida);
     poner_encima();
     redondear_esquinas();
 }

@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
-#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -143,5 +142,4 @@ private:
     bool abierta_ = true;
     // Brings the cover back after a peek; a child of the window, so it goes with it.
     QTimer* reaparicion = nullptr;
-    QRect geometria_escondida;
 };
