@@ -165,8 +165,8 @@ void VentanaTapadora::esconder() {
 void VentanaTapadora::reaparecer() {
     if (!abierta_)
         return;
-    // Set again before every show, whatever the native window went through while it was hidden:
-    // a cover shown without it takes the keyboard on Windows.
+    // Qt's hide and show leave the native styles as they were; the style is set again all the
+    // same, since a cover shown without it takes the keyboard on Windows.
     no_activar_nativa(static_cast<std::uintptr_t>(win->winId()));
     win->show();
     poner_encima();

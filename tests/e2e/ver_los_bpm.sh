@@ -2,8 +2,8 @@
 # "Peek at the BPM", chosen with the keyboard from window 2's menu while the DJ program (a
 # stand-in started before) has the keyboard: within half a second no cover is mapped, none comes
 # back early (the keep-on-top timer runs meanwhile), and about 3 s later both are back at their
-# old geometry, looking as they did; typing still reaches the stand-in and the settings file is
-# unchanged.
+# old geometry, looking as they did and above the stand-in, which has meanwhile moved under them;
+# typing still reaches the stand-in and the settings file is unchanged.
 # Usage: ver_los_bpm.sh <cubretempo executable>
 # shellcheck source=comun.sh
 source "$(dirname "$0")/comun.sh"
@@ -26,7 +26,7 @@ hasta() {
 iniciar_pantalla
 preparar_programa
 # Not the defaults, so that a cover coming back with the defaults shows.
-AJUSTES='{"v1": {"w": 180, "h": 50, "x": 600, "y": 120, "logo": null, "resize": true}, "v2": {"w": 150, "h": 40, "x": 1000, "y": 60, "logo": null, "resize": false}, "idioma": "en", "color": "white"}'
+AJUSTES='{"v1": {"w": 180, "h": 50, "x": 600, "y": 120, "logo": null, "resize": true}, "v2": {"w": 150, "h": 40, "x": 1000, "y": 60, "logo": null, "resize": false}, "idioma": "en", "color": "black"}'
 escribir_config "$AJUSTES"
 cp "$CONFIG" "$TRABAJO/ajustes_antes.json"
 iniciar_testigo 80x24+100+300
@@ -34,11 +34,12 @@ arrancar
 esperar_tapas
 esperar_geometria "$V1" "600 120 180 50"
 esperar_geometria "$V2" "1000 60 150 40"
-esperar 5 "tapa 1 con el cartel" pintada_de "$V1" blanco negro
-esperar 5 "tapa 2 con el cartel" pintada_de "$V2" blanco negro
+esperar 5 "tapa 1 con el cartel" pintada_de "$V1" negro blanco
+esperar 5 "tapa 2 con el cartel" pintada_de "$V2" negro blanco
+# Inside the rounded corners of Windows, which show what lies under a cover.
 captura
-recorte 600 120 180 50 "$TRABAJO/antes_1.png"
-recorte 1000 60 150 40 "$TRABAJO/antes_2.png"
+recorte 603 123 174 44 "$TRABAJO/antes_1.png"
+recorte 1003 63 144 34 "$TRABAJO/antes_2.png"
 teclear_en_testigo uno
 
 # Entries: resize, insert, remove, colour, language, peek, close, quit (separators are skipped).
@@ -57,9 +58,12 @@ menu_cerrado
 if [ -n "$WINDOWS" ] && ! hasta $(($(ms) + 1000)) foco_en_testigo; then
     # As in foco.sh: under wine the terminal is an X window that win32 cannot name, so whether it
     # gets the keyboard back after a menu is a race. The DJ clicks it.
+    echo "aviso: el terminal no recupero el teclado tras el menu; se le da con un clic" >&2
     xdotool windowactivate --sync "$TESTIGO"
 fi
 comprobar_foco "durante el vistazo"
+# The DJ program's window now lies where the covers were.
+xdotool windowmove --sync "$TESTIGO" 550 20 windowsize --sync "$TESTIGO" 600 300
 
 # Nothing brings a cover back before its time, the keep-on-top timer (every 2 s) included.
 while [ $(($(ms) - inicio)) -lt 2500 ]; do
@@ -79,12 +83,16 @@ geometria_es "$V2" "1000 60 150 40" || falla "tapa 2 volvio en '$(geometria "$V2
 
 como_antes() {
     captura || return 1
-    recorte 600 120 180 50 "$TRABAJO/despues_1.png"
-    recorte 1000 60 150 40 "$TRABAJO/despues_2.png"
+    recorte 603 123 174 44 "$TRABAJO/despues_1.png"
+    recorte 1003 63 144 34 "$TRABAJO/despues_2.png"
     [ "$(distintos "$TRABAJO/antes_1.png" "$TRABAJO/despues_1.png")" -eq 0 ] &&
         [ "$(distintos "$TRABAJO/antes_2.png" "$TRABAJO/despues_2.png")" -eq 0 ]
 }
-esperar 5 "las dos tapas como antes" como_antes
+esperar 5 "las dos tapas como antes, encima del terminal" como_antes
+if [ -n "$WINDOWS" ]; then
+    esperar 5 "tapa 1 con esquinas redondeadas" esquinas_redondeadas "$V1" negro
+    esperar 5 "tapa 2 con esquinas redondeadas" esquinas_redondeadas "$V2" negro
+fi
 
 # A window manager that focuses a window it maps does so at once; give it the time.
 sleep 0.5
