@@ -53,7 +53,7 @@ void mantener_encima(VentanaTapadora* v1, VentanaTapadora* v2) {
         hay_dialogo_abierto())
         return;
     for (VentanaTapadora* v : {v1, v2})
-        if (v && v->abierta())
+        if (v && v->abierta() && !v->escondida())
             gancho_poner_encima(v);
 }
 

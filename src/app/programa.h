@@ -23,8 +23,9 @@ void avisar_componente_faltante();
 // VentanaTapadora::poner_encima. Tests replace it to count the calls.
 extern std::function<void(VentanaTapadora*)> gancho_poner_encima;
 
-// Puts both windows on top, window 1 first, skipping a closed one. Skipped whole while one of
-// the program's menus or dialogs is open, so that no cover is lifted over it.
+// Puts both windows on top, window 1 first, skipping a closed one and one hidden for a peek.
+// Skipped whole while one of the program's menus or dialogs is open, so that no cover is lifted
+// over it.
 void mantener_encima(VentanaTapadora* v1, VentanaTapadora* v2);
 
 // What the program keeps for its whole run: the settings, the shared values, the hidden root

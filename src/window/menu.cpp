@@ -74,6 +74,7 @@ void VentanaTapadora::_crear_menu() {
                      this, [this] { cambiar_idioma(); });
     menu->addSeparator();
 
+    comando(QStringLiteral("menu_peek"), [this] { ver_los_bpm(); });
     comando(QStringLiteral("menu_close"), [this] { cerrar_ventana(); });
     comando(QStringLiteral("menu_quit"), [this] { salir_del_programa(); });
 }

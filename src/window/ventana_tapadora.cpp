@@ -136,6 +136,41 @@ void VentanaTapadora::poner_encima() {
         win->raise();
 }
 
+void VentanaTapadora::ver_los_bpm() {
+    for (VentanaTapadora* v : VENTANAS_ACTIVAS)
+        v->esconder();
+}
+
+bool VentanaTapadora::escondida() const {
+    return reaparicion && reaparicion->isActive();
+}
+
+void VentanaTapadora::esconder() {
+    if (!abierta_)
+        return;
+    if (!reaparicion) {
+        reaparicion = new QTimer(this);
+        reaparicion->setSingleShot(true);
+        // A coarse timer may fire up to 5 % early.
+        reaparicion->setTimerType(Qt::PreciseTimer);
+        reaparicion->setInterval(ESPERA_VER_BPM_MS);
+        connect(reaparicion, &QTimer::timeout, this, &VentanaTapadora::reaparecer);
+    }
+    win->hide();
+    reaparicion->start();
+}
+
+void VentanaTapadora::reaparecer() {
+    if (!abierta_)
+        return;
+    // Qt's hide and show leave the native styles as they were; the style is set again all the
+    // same, since a cover shown without it takes the keyboard on Windows.
+    no_activar_nativa(static_cast<std::uintptr_t>(win->winId()));
+    win->show();
+    poner_encima();
+    redondear_esquinas();
+}
+
 void VentanaTapadora::cerrar() {
     // The window goes at the next return to the event loop: this may run inside one of its own
     // handlers or menu actions. Until then it takes no more events.

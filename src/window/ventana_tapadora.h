@@ -14,6 +14,7 @@
 class Lienzo;
 class QMenu;
 class QMouseEvent;
+class QTimer;
 class QWidget;
 class ValorCompartido;
 
@@ -24,6 +25,9 @@ extern QList<VentanaTapadora*> VENTANAS_ACTIVAS;
 
 // Width and height of the ellipse that rounds each corner.
 inline constexpr int RADIO_ESQUINAS = 14;
+
+// How long "Peek at the BPM" keeps the covers hidden.
+inline constexpr int ESPERA_VER_BPM_MS = 3000;
 
 // Region code (move, n, ne, ...) to the name of its cursor, and the name to Qt's shape. Anything
 // unknown is "fleur", the four-headed move arrow.
@@ -54,6 +58,11 @@ public:
     bool abierta() const { return abierta_; }
     // Puts the window above others without activating it.
     void poner_encima();
+    // Hides every open cover; ESPERA_VER_BPM_MS later each comes back where and as it was, above
+    // the other windows and without taking the keyboard. Nothing is saved.
+    void ver_los_bpm();
+    // Hidden by ver_los_bpm and not back yet.
+    bool escondida() const;
 
     // Content.
     void actualizar_contenido();
@@ -132,6 +141,10 @@ private:
     // Hands a pointer event of the surface to its handler.
     void raton(QMouseEvent* event);
     void cerrar();
+    void esconder();
+    void reaparecer();
 
     bool abierta_ = true;
+    // Brings the cover back after a peek; a child of the window, so it goes with it.
+    QTimer* reaparicion = nullptr;
 };

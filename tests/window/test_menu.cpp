@@ -1,6 +1,10 @@
 #include "entorno.h"
 
+#include <QCloseEvent>
 #include <QMenu>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -57,6 +61,9 @@ private slots:
     void resize_desde_el_menu();
     void salir_desde_el_menu();
     void clic_derecho_abre_el_menu_en_el_puntero();
+    void ver_los_bpm_y_vuelven_como_estaban();
+    void cerrar_durante_ver_los_bpm();
+    void salir_durante_ver_los_bpm();
 };
 
 void TestMenu::entradas_en_orden() {
@@ -64,10 +71,10 @@ void TestMenu::entradas_en_orden() {
     QMenu* menu = e.v1()->vista().menu;
     QVERIFY(!menu->isTearOffEnabled());
     const QList<Entrada> esperadas = {
-        {"menu_resize", "check"},        {"", "separator"}, {"menu_insert_logo", "command"},
-        {"menu_remove_logo", "command"}, {"", "separator"}, {"menu_color", "submenu"},
-        {"menu_language", "submenu"},    {"", "separator"}, {"menu_close", "command"},
-        {"menu_quit", "command"},
+        {"menu_resize", "check"},        {"", "separator"},        {"menu_insert_logo", "command"},
+        {"menu_remove_logo", "command"}, {"", "separator"},        {"menu_color", "submenu"},
+        {"menu_language", "submenu"},    {"", "separator"},        {"menu_peek", "command"},
+        {"menu_close", "command"},       {"menu_quit", "command"},
     };
     const QList<Entrada> reales = entradas(menu);
     QCOMPARE(reales.size(), esperadas.size());
@@ -96,13 +103,13 @@ void TestMenu::etiquetas_data() {
     QTest::addColumn<QStringList>("colores");
     QTest::newRow("es") << "es" << QStringList{"Redimensionar bordes", "Insertar logo...",
                                                "Quitar logo",          "Color de la ventana",
-                                               "Idioma / Language",    "Cerrar esta ventana",
-                                               "Salir del programa"}
+                                               "Idioma / Language",    "Ver los BPM 3 s",
+                                               "Cerrar esta ventana",  "Salir del programa"}
                         << QStringList{"Blanco", "Negro"};
-    QTest::newRow("en") << "en"
-                        << QStringList{"Resize borders",  "Insert logo...",    "Remove logo",
-                                       "Window color",    "Idioma / Language", "Close this window",
-                                       "Quit the program"}
+    QTest::newRow("en") << "en" << QStringList{"Resize borders",    "Insert logo...",
+                                               "Remove logo",       "Window color",
+                                               "Idioma / Language", "Peek at the BPM (3 s)",
+                                               "Close this window", "Quit the program"}
                         << QStringList{"White", "Black"};
 }
 
@@ -126,6 +133,7 @@ void TestMenu::idioma_desde_la_ventana_2() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (VentanaTapadora* v : {e.v1(), e.v2()}) {
         QCOMPARE(accion(v, "menu_quit")->text(), "Quit the program");
+        QCOMPARE(accion(v, "menu_peek")->text(), "Peek at the BPM (3 s)");
         QVERIFY(accion(v, "lang_en")->isChecked());
         QVERIFY(!accion(v, "lang_es")->isChecked());
         QCOMPARE(cartel(v), "Cover the BPM");
@@ -227,6 +235,92 @@ void TestMenu::clic_derecho_abre_el_menu_en_el_puntero() {
     QVERIFY(!e.v1()->vista().dragging);
     QCOMPARE(e.archivo(), archivo);
     e.v1()->vista().menu->close();
+}
+
+void TestMenu::ver_los_bpm_y_vuelven_como_estaban() {
+    Entorno e(R"({"v1": {"w": 200, "h": 60, "x": 100, "y": 50, "logo": null, "resize": true}, )"
+              R"("idioma": "en", "color": "white"})");
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    e.respuesta_dialogo = e.dir.filePath("logo.png");
+    QVERIFY(logo.save(e.respuesta_dialogo));
+    accion(e.v2(), "menu_insert_logo")->trigger();
+    const QByteArray archivo = e.archivo();
+
+    struct Estado {
+        QRect geometria;
+        bool resize_mode;
+        QImage imagen;
+    };
+    auto estado = [](VentanaTapadora* v) {
+        return Estado{v->vista().win->geometry(), v->vista().resize_mode,
+                      v->vista().win->grab().toImage()};
+    };
+    const QList<VentanaTapadora*> ventanas = {e.v1(), e.v2()};
+    QList<Estado> antes;
+    for (VentanaTapadora* v : ventanas)
+        antes.append(estado(v));
+    QCOMPARE(antes[0].geometria, QRect(100, 50, 200, 60));
+
+    accion(e.v2(), "menu_peek")->trigger();
+    auto ninguna_visible = [&] {
+        return std::none_of(ventanas.begin(), ventanas.end(),
+                            [](VentanaTapadora* v) { return v->vista().win->isVisible(); });
+    };
+    QVERIFY(ninguna_visible());
+    // The keep-on-top timer runs at least once meanwhile; it must not bring them back early.
+    QTest::qWait(ESPERA_VER_BPM_MS - 500);
+    QVERIFY(ninguna_visible());
+    int encima = 0;
+    {
+        Sustitucion s(gancho_poner_encima, [&](VentanaTapadora*) { ++encima; });
+        mantener_encima(e.v1(), e.v2());
+        QCOMPARE(encima, 0);
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(e.v1()->vista().win->isVisible() && e.v2()->vista().win->isVisible(),
+                             2000);
+    for (qsizetype i = 0; i < ventanas.size(); ++i) {
+        VentanaTapadora* v = ventanas[i];
+        QVERIFY(!v->escondida());
+        const Estado despues = estado(v);
+        QCOMPARE(despues.geometria, antes[i].geometria);
+        QCOMPARE(despues.resize_mode, antes[i].resize_mode);
+        QCOMPARE(despues.imagen, antes[i].imagen);
+        QCOMPARE(v->vista().win->windowHandle()->minimumSize(), antes[i].geometria.size());
+        QCOMPARE(v->vista().win->windowHandle()->maximumSize(), antes[i].geometria.size());
+    }
+    QCOMPARE(e.archivo(), archivo);
+    Sustitucion s(gancho_poner_encima, [&](VentanaTapadora*) { ++encima; });
+    mantener_encima(e.v1(), e.v2());
+    QCOMPARE(encima, 2);
+}
+
+void TestMenu::cerrar_durante_ver_los_bpm() {
+    Entorno e;
+    VentanaTapadora* v2 = e.v2();
+    accion(v2, "menu_peek")->trigger();
+    QCloseEvent cierre;
+    QApplication::sendEvent(e.v1()->vista().win, &cierre);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!e.v1());
+    QCOMPARE(VENTANAS_ACTIVAS, QList<VentanaTapadora*>{v2});
+    QVERIFY(!v2->vista().win->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(v2->vista().win->isVisible(), ESPERA_VER_BPM_MS + 2000);
+    QCOMPARE(v2->vista().win->geometry(), QRect(1000, 60, 150, 40));
+    QVERIFY(!e.hay_archivo());
+}
+
+void TestMenu::salir_durante_ver_los_bpm() {
+    Entorno e;
+    accion(e.v1(), "menu_peek")->trigger();
+    QTimer::singleShot(0, e.v2(), [&] { accion(e.v2(), "menu_quit")->trigger(); });
+    QVERIFY(termina_el_bucle());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The covers, and the timers that would bring them back, are gone.
+    QVERIFY(!e.v1() && !e.v2());
+    QVERIFY(VENTANAS_ACTIVAS.isEmpty());
+    QVERIFY(!e.hay_archivo());
 }
 
 QTEST_MAIN(TestMenu)
