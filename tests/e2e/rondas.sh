@@ -21,9 +21,10 @@ iniciar_testigo 80x24+100+300
 arrancar
 esperar_tapas
 
-# palabra <action> <word>: typed half a second after the action; counted when it never arrives.
+# palabra <action> <word> [pause]: typed half a second (or the pause) after the action; counted
+# when it never arrives.
 palabra() {
-    sleep 0.5
+    sleep "${3:-0.5}"
     xdotool type --delay 30 "$2"
     xdotool key Return
     tecleadas[$1]=$((${tecleadas[$1]:-0} + 1))
@@ -81,18 +82,18 @@ for ((ronda = 1; ronda <= RONDAS; ronda++)); do
     quietas dialogo
 
     clic 1075 80
-    palabra clic "clic$ronda"
+    palabra clic "clic$ronda" 0
     arrastrar 875 80 30 20
     esperar_geometria "$V1" "830 80 150 40"
     arrastrar 905 100 -30 -20
     esperar_geometria "$V1" "800 60 150 40"
-    palabra arrastre "arrastre$ronda"
+    palabra arrastre "arrastre$ronda" 0
     quietas arrastre
     cerrar_tapas
-    palabra cierre "cierre$ronda"
+    palabra cierre "cierre$ronda" 0
     arrancar
     esperar_tapas
-    palabra inicio "inicio$ronda"
+    palabra inicio "inicio$ronda" 0
     quietas inicio
 done
 
@@ -101,7 +102,10 @@ json_es v1 '{"w": 150, "h": 40, "x": 800, "y": 60, "logo": null, "resize": false
     falla "una tapa quedo guardada en otro sitio: $(cat "$CONFIG")"
 
 escapes=$(grep -c $'\x1b' "$TRABAJO/tecleado" || true)
-fallos=$((sin_teclado + escapes))
+fallos=$escapes
+# Under wine 8 a dialog may open without the keyboard (see esperar_dialogo in comun.sh): counted
+# and shown, not failed; what the DJ program receives is.
+[ -n "$WINDOWS" ] || fallos=$((fallos + sin_teclado))
 echo "rondas: $RONDAS"
 for accion in menu color dialogo clic arrastre cierre inicio; do
     echo "$accion: ${tecleadas[$accion]:-0} palabras, ${perdidas[$accion]:-0} perdidas," \
