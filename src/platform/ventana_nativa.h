@@ -41,11 +41,6 @@ void dar_teclado_al_menu(std::uintptr_t handle);
 // once the dialog has it, false while it has not shown yet. Elsewhere the window manager gives a
 // new dialog the keyboard itself: true at once.
 bool dar_teclado_al_dialogo(std::uintptr_t dueno);
-// Called just before a dialog owned by the cover `dueno` shows. Under wine the window manager
-// gives the dialog the keyboard only if the X focus is on one of the program's windows when it
-// maps, so on Windows the cover is activated for that moment, the one time it may be; the dialog
-// then takes the activation. Does nothing elsewhere.
-void antes_de_un_dialogo(std::uintptr_t dueno);
 
 // The window that has the keyboard now (Windows' foreground window; on X11 the window manager's
 // active window, or the input focus), 0 when none is known. On Windows, while one of the

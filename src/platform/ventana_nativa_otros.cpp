@@ -18,8 +18,6 @@ bool atender_mensaje_nativo(const char*, void*, std::intptr_t*) {
 
 void dar_teclado_al_menu(std::uintptr_t) {}
 
-void antes_de_un_dialogo(std::uintptr_t) {}
-
 bool dar_teclado_al_dialogo(std::uintptr_t) {
     return true;
 }

@@ -22,8 +22,6 @@ HWND como_hwnd(std::uintptr_t handle) {
 std::vector<HWND> tapas;
 // The last window of another program known to have had the keyboard.
 HWND recordada = nullptr;
-// The cover that antes_de_un_dialogo() activates on purpose.
-HWND se_deja_activar = nullptr;
 
 bool es_tapa(HWND h) {
     return std::find(tapas.begin(), tapas.end(), h) != tapas.end();
@@ -105,7 +103,7 @@ bool atender_mensaje_nativo(const char* tipo, void* mensaje, std::intptr_t* resu
         return false;
     }
     const MSG* msg = static_cast<const MSG*>(mensaje);
-    if (!es_tapa(msg->hwnd) || msg->hwnd == se_deja_activar) {
+    if (!es_tapa(msg->hwnd)) {
         return false;
     }
     switch (msg->message) {
@@ -131,18 +129,6 @@ bool atender_mensaje_nativo(const char* tipo, void* mensaje, std::intptr_t* resu
 void dar_teclado_al_menu(std::uintptr_t handle) {
     if (handle != 0) {
         SetForegroundWindow(como_hwnd(handle));
-    }
-}
-
-void antes_de_un_dialogo(std::uintptr_t dueno) {
-    // Wine's X11 driver cannot ask the window manager to focus a managed window such as a
-    // dialog, and openbox focuses a new one only while no window of another program has the
-    // focus. A cover is not managed: activated, it takes the X focus itself, and holds it until
-    // the dialog shows and takes the activation.
-    if (dueno != 0 && GetForegroundWindow() != como_hwnd(dueno)) {
-        se_deja_activar = como_hwnd(dueno);
-        SetForegroundWindow(se_deja_activar);
-        se_deja_activar = nullptr;
     }
 }
 

@@ -27,7 +27,6 @@ DialogoAbierto::DialogoAbierto(QWidget* dueno)
         con_teclado = ventana_con_teclado();
     // The dialog shows inside the modal call that follows, whose event loop runs this timer.
     const auto handle = static_cast<std::uintptr_t>(dueno->winId());
-    antes_de_un_dialogo(handle);
     dar_teclado->setInterval(INTERVALO_DIALOGO_MS);
     QObject::connect(dar_teclado.get(), &QTimer::timeout,
                      [temporizador = dar_teclado.get(), handle, intentos = 0]() mutable {
