@@ -50,3 +50,4 @@ teclear_en_testigo cinco
 esperar_geometria "$V1" "800 60 150 40"
 esperar_geometria "$V2" "1000 60 150 40"
 json_es v2.logo null || falla "un archivo que no es una imagen quedo como logo"
+! escape_en_testigo || falla "un Escape para el menu o el dialogo llego al programa de DJ"
