@@ -19,16 +19,32 @@ bool poner_encima_nativa(std::uintptr_t handle);
 
 // Keeps the window from ever being activated: WS_EX_NOACTIVATE on Windows. Qt's
 // Qt::WindowDoesNotAcceptFocus only answers mouse activation, so without it Windows activates a
-// cover when its pop-up menu closes. Call once the native window exists, before it is first shown.
+// cover when its pop-up menu closes. Call once the native window exists, before it is first shown;
+// it also makes the window one of the covers that atender_mensaje_nativo() looks after.
 void no_activar_nativa(std::uintptr_t handle);
+
+// Sees a native message before Qt does (`tipo` is Qt's name for its kind, `mensaje` the
+// message); true when it was answered, with the answer in *resultado. On Windows a cover never
+// stays active: it is not activated by a click (MA_NOACTIVATE), and an activation that reaches it
+// anyway (the owner of a closing dialog, wine after a menu) goes straight back to the window that
+// had it, or to the one ventana_con_teclado() remembered when that was one of the program's own.
+// Elsewhere it answers nothing.
+bool atender_mensaje_nativo(const char* tipo, void* mensaje, std::intptr_t* resultado);
 
 // Gives the keyboard to a pop-up menu that has just been shown: on Windows a pop-up is shown
 // without activation, so over covers that never take the keyboard its keys would go to the
 // program underneath. Elsewhere the menu grabs the keyboard itself.
 void dar_teclado_al_menu(std::uintptr_t handle);
 
+// Gives the keyboard to the dialog that the window `dueno` owns, on Windows, where a dialog opened
+// from a menu over a window of another program may open behind it or without the keyboard. True
+// once the dialog has it, false while it has not shown yet. Elsewhere the window manager gives a
+// new dialog the keyboard itself: true at once.
+bool dar_teclado_al_dialogo(std::uintptr_t dueno);
+
 // The window that has the keyboard now (Windows' foreground window; on X11 the window manager's
-// active window, or the input focus), 0 when none is known.
+// active window, or the input focus), 0 when none is known. On Windows, while one of the
+// program's own windows has it, the window of another program that had it last.
 std::uintptr_t ventana_con_teclado();
 // Gives the keyboard back to a window that ventana_con_teclado() named, once one of the
 // program's menus or dialogs has closed. Does nothing for 0 or a window that is gone.

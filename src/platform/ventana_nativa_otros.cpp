@@ -12,7 +12,15 @@ bool poner_encima_nativa(std::uintptr_t) {
 
 void no_activar_nativa(std::uintptr_t) {}
 
+bool atender_mensaje_nativo(const char*, void*, std::intptr_t*) {
+    return false;
+}
+
 void dar_teclado_al_menu(std::uintptr_t) {}
+
+bool dar_teclado_al_dialogo(std::uintptr_t) {
+    return true;
+}
 
 std::uintptr_t ventana_con_teclado() {
     return 0;

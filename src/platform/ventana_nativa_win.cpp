@@ -8,10 +8,61 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace {
 
 HWND como_hwnd(std::uintptr_t handle) {
     return reinterpret_cast<HWND>(handle);
+}
+
+// The covers, which must never stay active.
+std::vector<HWND> tapas;
+// The last window of another program known to have had the keyboard.
+HWND recordada = nullptr;
+
+bool es_tapa(HWND h) {
+    return std::find(tapas.begin(), tapas.end(), h) != tapas.end();
+}
+
+bool es_ajena(HWND h) {
+    DWORD proceso = 0;
+    return h != nullptr && IsWindow(h) && GetWindowThreadProcessId(h, &proceso) != 0 &&
+           proceso != GetCurrentProcessId();
+}
+
+// An owned dialog's owner is activated when the dialog closes, and wine activates a cover when a
+// menu closes although it has WS_EX_NOACTIVATE (and its X11 driver may then move it). The cover
+// hands the activation at once to the window that had it, or to the one remembered when that was
+// one of the program's own (the closing menu or dialog, the other cover).
+void devolver_activacion(HWND antes) {
+    const HWND destino = es_ajena(antes) ? antes : (es_ajena(recordada) ? recordada : nullptr);
+    if (destino != nullptr) {
+        recordada = destino;
+        SetForegroundWindow(destino);
+        // The thread would keep the cover as its active window, and make it the foreground
+        // again whenever the program next is.
+        if (es_tapa(GetActiveWindow())) {
+            SetActiveWindow(nullptr);
+        }
+    }
+}
+
+struct Busqueda {
+    HWND dueno;
+    HWND dialogo;
+};
+
+BOOL CALLBACK buscar_dialogo(HWND h, LPARAM datos) {
+    auto* busqueda = reinterpret_cast<Busqueda*>(datos);
+    if (GetWindow(h, GW_OWNER) == busqueda->dueno && IsWindowVisible(h) && IsWindowEnabled(h) &&
+        !es_tapa(h)) {
+        busqueda->dialogo = h;
+        return FALSE;
+    }
+    return TRUE;
 }
 
 } // namespace
@@ -42,6 +93,37 @@ void no_activar_nativa(std::uintptr_t handle) {
     }
     const LONG_PTR estilo = GetWindowLongPtrW(como_hwnd(handle), GWL_EXSTYLE);
     SetWindowLongPtrW(como_hwnd(handle), GWL_EXSTYLE, estilo | WS_EX_NOACTIVATE);
+    if (!es_tapa(como_hwnd(handle))) {
+        tapas.push_back(como_hwnd(handle));
+    }
+}
+
+bool atender_mensaje_nativo(const char* tipo, void* mensaje, std::intptr_t* resultado) {
+    if (mensaje == nullptr || std::strcmp(tipo, "windows_generic_MSG") != 0) {
+        return false;
+    }
+    const MSG* msg = static_cast<const MSG*>(mensaje);
+    if (!es_tapa(msg->hwnd)) {
+        return false;
+    }
+    switch (msg->message) {
+    case WM_MOUSEACTIVATE:
+        *resultado = MA_NOACTIVATE;
+        return true;
+    case WM_ACTIVATE:
+        if (LOWORD(msg->wParam) == WA_INACTIVE) {
+            return false;
+        }
+        // Not passed on: DefWindowProc would give the cover the keyboard focus.
+        devolver_activacion(reinterpret_cast<HWND>(msg->lParam));
+        *resultado = 0;
+        return true;
+    case WM_NCDESTROY:
+        tapas.erase(std::remove(tapas.begin(), tapas.end(), msg->hwnd), tapas.end());
+        return false;
+    default:
+        return false;
+    }
 }
 
 void dar_teclado_al_menu(std::uintptr_t handle) {
@@ -50,8 +132,28 @@ void dar_teclado_al_menu(std::uintptr_t handle) {
     }
 }
 
+bool dar_teclado_al_dialogo(std::uintptr_t dueno) {
+    Busqueda busqueda{como_hwnd(dueno), nullptr};
+    if (dueno == 0) {
+        return true;
+    }
+    EnumThreadWindows(GetCurrentThreadId(), buscar_dialogo, reinterpret_cast<LPARAM>(&busqueda));
+    if (busqueda.dialogo == nullptr) {
+        return false;
+    }
+    if (GetForegroundWindow() != busqueda.dialogo) {
+        SetForegroundWindow(busqueda.dialogo);
+    }
+    return GetForegroundWindow() == busqueda.dialogo;
+}
+
 std::uintptr_t ventana_con_teclado() {
-    return reinterpret_cast<std::uintptr_t>(GetForegroundWindow());
+    // While one of the program's own windows has it, the DJ program is the one remembered.
+    const HWND ahora = GetForegroundWindow();
+    if (es_ajena(ahora)) {
+        recordada = ahora;
+    }
+    return reinterpret_cast<std::uintptr_t>(es_ajena(recordada) ? recordada : ahora);
 }
 
 void devolver_teclado(std::uintptr_t ventana) {

@@ -19,7 +19,15 @@ bool poner_encima_nativa(std::uintptr_t) {
 // focus the covers.
 void no_activar_nativa(std::uintptr_t) {}
 
+bool atender_mensaje_nativo(const char*, void*, std::intptr_t*) {
+    return false;
+}
+
 void dar_teclado_al_menu(std::uintptr_t) {}
+
+bool dar_teclado_al_dialogo(std::uintptr_t) {
+    return true;
+}
 
 namespace {
 

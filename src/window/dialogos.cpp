@@ -7,6 +7,8 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QSpacerItem>
+#include <QTimer>
+#include <QWidget>
 
 #include <utility>
 
@@ -14,17 +16,35 @@ namespace {
 int abiertos = 0;
 // The window that had the keyboard when the first dialog opened.
 std::uintptr_t con_teclado = 0;
+// How often, and for how long, an opening dialog is looked for to give it the keyboard.
+constexpr int INTERVALO_DIALOGO_MS = 50;
+constexpr int INTENTOS_DIALOGO = 100;
 } // namespace
 
-DialogoAbierto::DialogoAbierto() {
+DialogoAbierto::DialogoAbierto(QWidget* dueno)
+    : dar_teclado(std::make_unique<QTimer>()) {
     if (abiertos++ == 0)
         con_teclado = ventana_con_teclado();
+    // The dialog shows inside the modal call that follows, whose event loop runs this timer.
+    const auto handle = static_cast<std::uintptr_t>(dueno->winId());
+    dar_teclado->setInterval(INTERVALO_DIALOGO_MS);
+    QObject::connect(dar_teclado.get(), &QTimer::timeout,
+                     [temporizador = dar_teclado.get(), handle, intentos = 0]() mutable {
+                         if (dar_teclado_al_dialogo(handle) || ++intentos >= INTENTOS_DIALOGO)
+                             temporizador->stop();
+                     });
+    dar_teclado->start();
 }
+
 DialogoAbierto::~DialogoAbierto() {
     // A closing dialog leaves the keyboard to its owner, a cover that never takes it, or to the
-    // window manager: it goes back to the program the DJ was typing into.
+    // window manager: it goes back to the program the DJ was typing into. Only once the window
+    // system has activated the owner, or that activation would take it again.
     if (--abiertos == 0)
-        devolver_teclado(std::exchange(con_teclado, 0));
+        QTimer::singleShot(0, [ventana = std::exchange(con_teclado, 0)] {
+            if (!hay_dialogo_abierto())
+                devolver_teclado(ventana);
+        });
 }
 
 bool hay_dialogo_abierto() {

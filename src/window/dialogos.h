@@ -3,7 +3,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class QTimer;
 class QWidget;
 
 // The program's modal dialogs, opened above `padre`. Tests replace them, so that none waits on
@@ -18,11 +20,16 @@ extern std::function<void(QWidget* padre, const QString& titulo, const QString& 
 // place open no window at all.
 bool hay_dialogo_abierto();
 
-// Marks a dialog as open for as long as it lives.
+// Marks a dialog opened above `dueno` as open for as long as it lives: the dialog gets the
+// keyboard once it shows, and when the last one closes the keyboard goes back to the window that
+// had it before the first.
 class DialogoAbierto {
 public:
-    DialogoAbierto();
+    explicit DialogoAbierto(QWidget* dueno);
     ~DialogoAbierto();
     DialogoAbierto(const DialogoAbierto&) = delete;
     DialogoAbierto& operator=(const DialogoAbierto&) = delete;
+
+private:
+    std::unique_ptr<QTimer> dar_teclado;
 };

@@ -92,10 +92,13 @@ void VentanaTapadora::mostrar_menu(QMouseEvent* event) {
     connect(
         menu, &QMenu::aboutToHide, this,
         [con_teclado] {
-            QTimer::singleShot(0, [con_teclado] {
-                if (!hay_dialogo_abierto())
-                    devolver_teclado(con_teclado);
-            });
+            // Again once the window system has settled: under wine the activation it hands
+            // round after a menu may come later than the first turn of the loop.
+            for (const int ms : {0, 250})
+                QTimer::singleShot(ms, [con_teclado] {
+                    if (!hay_dialogo_abierto())
+                        devolver_teclado(con_teclado);
+                });
         },
         Qt::SingleShotConnection);
 }

@@ -1,5 +1,6 @@
 #include "window/ventana_tapadora.h"
 
+#include "platform/filtro_nativo.h"
 #include "platform/ventana_nativa.h"
 #include "texts/textos.h"
 #include "window/lienzo.h"
@@ -51,6 +52,7 @@ VentanaTapadora::VentanaTapadora(QWidget* win_, Config& config_, const QString& 
     win->setAttribute(Qt::WA_ShowWithoutActivating);
     // Creates the native window now: its style must be set before the first show, and
     // poner_geometria sets the size hints on its windowHandle(), which is null until then.
+    instalar_filtro_nativo();
     no_activar_nativa(static_cast<std::uintptr_t>(win->winId()));
     // A cover lost off every screen comes back to the nearest one; nothing is saved for that.
     poner_geometria(geometria_al_arrancar(datos.geometria()));

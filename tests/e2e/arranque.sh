@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Start-up without a settings file: both covers at their default place and size, on top of other
-# windows, undecorated, black with the white banner, and nothing written. A terminal started
+# windows, undecorated, black with the white banner, and nothing written. The DJ program started
 # before keeps the keyboard through start-up, a click, a drag and a double-click on the covers;
 # closing both with double-clicks ends the program with status 0.
 # Usage: arranque.sh <cubretempo executable>
@@ -53,7 +53,7 @@ esperar 5 "tapa 1 encima del terminal nuevo" pintada_de "$V1" negro blanco
 esperar 5 "tapa 2 encima del terminal nuevo" pintada_de "$V2" negro blanco
 terminar_proceso "$encima"
 xdotool windowactivate "$TESTIGO"
-esperar 5 "el foco de vuelta en el terminal" foco_en_testigo
+esperar 5 "el foco de vuelta en el programa de DJ" foco_en_testigo
 [ ! -e "$CONFIG" ] || falla "se escribio el archivo de ajustes al arrancar"
 comprobar_foco "al arrancar"
 

@@ -120,6 +120,10 @@ diagnostico() {
     done
     echo "--- salida del programa:" >&2
     cat "$TRABAJO/programa.log" >&2 2>/dev/null || true
+    if [ -f "$TRABAJO/tecleado" ]; then
+        echo "--- recibido por el programa de DJ:" >&2
+        od -c "$TRABAJO/tecleado" | tail -n 8 >&2
+    fi
     echo "--- archivo de ajustes:" >&2
     if [ -f "$CONFIG" ]; then cat "$CONFIG" >&2; echo >&2; else echo "(no existe)" >&2; fi
     if [ -n "${DISPLAY:-}" ]; then
@@ -368,11 +372,15 @@ esperar_titulo() {
     esperar 10 "una ventana '$1'" hay_titulo "$1"
 }
 # esperar_dialogo <title>: waits for the program's dialog with that title to show and to have the
-# keyboard. Under wine a dialog that opens while a window of another program has the focus may
-# stay behind it (openbox keeps the focus where it is), so the test clicks it as a person would.
+# keyboard, which it takes itself. Under wine 8 it may not get it: wine's X11 driver cannot ask
+# openbox to focus a dialog, and openbox does not when the DJ program got the focus back first
+# (rondas.sh counts how often); the test then clicks it, as a person would, and says so.
 esperar_dialogo() {
     esperar_titulo "$1"
-    [ -z "$WINDOWS" ] || foco_es "$VENTANA" || xdotool windowactivate "$VENTANA"
+    if [ -n "$WINDOWS" ] && ! sondear 5 foco_es "$VENTANA"; then
+        echo "aviso: el dialogo '$1' se abrio sin el teclado; se activa con el raton" >&2
+        xdotool windowactivate "$VENTANA"
+    fi
     esperar 5 "el foco en '$1'" foco_es "$VENTANA"
 }
 hay_titulo() {
@@ -498,7 +506,7 @@ menu_cerrado() {
     esperar 5 "que se cierre el menu" cuantas menus 0
 }
 
-# --- another program that holds the keyboard focus
+# --- another program that holds the keyboard focus: the DJ program underneath
 
 foco_es() {
     [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
@@ -511,32 +519,48 @@ foco_en_testigo() {
         [[ $activa =~ ^0x[0-9a-fA-F]+$ ]] && [ "$((activa))" = "$TESTIGO" ]
 }
 
-# iniciar_testigo <geometry>: an xterm where whatever is typed lands in a file, started before the
-# program, the way the DJ program underneath would be.
+# iniciar_testigo <columns>x<rows>+<x>+<y>: the DJ program, started before cubretempo, a window
+# where whatever is typed lands in the file $TRABAJO/tecleado, one line for each Return. On Linux
+# an xterm; under wine a Win32 window of its own (testigo.c) in the same prefix, since wine can
+# neither name an X window nor give it the keyboard back.
 iniciar_testigo() {
-    local titulo=testigo_$$
-    # shellcheck disable=SC2016  # expanded by the inner sh
-    xterm -T "$titulo" -geometry "$1" -e sh -c 'exec cat >"$1"' sh "$TRABAJO/tecleado" \
-        >"$TRABAJO/xterm.log" 2>&1 &
+    local titulo=testigo_$$ columnas filas x y
+    if [ -n "$WINDOWS" ]; then
+        local exe=${CUBRETEMPO_E2E_TESTIGO:-$(dirname "$EJECUTABLE")/../../testigo.exe}
+        [ -f "$exe" ] || falla "no esta el programa testigo para wine ($exe)"
+        IFS='x+' read -r columnas filas x y <<<"$1"
+        : >"$TRABAJO/tecleado"
+        (cd "$TRABAJO" && exec wine "$exe" "$titulo" "$(ruta_del_programa "$TRABAJO/tecleado")" \
+            "$x" "$y" $((columnas * 6 + 20)) $((filas * 13 + 40))) >"$TRABAJO/testigo.log" 2>&1 &
+    else
+        # shellcheck disable=SC2016  # expanded by the inner sh
+        xterm -T "$titulo" -geometry "$1" -e sh -c 'exec cat >"$1"' sh "$TRABAJO/tecleado" \
+            >"$TRABAJO/xterm.log" 2>&1 &
+    fi
     PID_TESTIGO=$!
     esperar_titulo "$titulo"
     TESTIGO=$VENTANA
-    esperar 10 "el foco en el terminal" foco_en_testigo
+    esperar 10 "el foco en el programa de DJ" foco_en_testigo
 }
 
 comprobar_foco() {
     foco_en_testigo ||
-        falla "el terminal perdio el foco $1 (foco en $(xdotool getwindowfocus 2>/dev/null))"
+        falla "el programa de DJ perdio el foco $1 (foco en $(xdotool getwindowfocus 2>/dev/null))"
 }
 
-# The last proof: typing reaches the terminal.
+# The last proof: typing reaches the DJ program.
 tecleado_llega() {
     grep -qx "$1" "$TRABAJO/tecleado" 2>/dev/null
 }
 teclear_en_testigo() {
     xdotool type --delay 30 "$1"
     xdotool key Return
-    esperar 5 "'$1' tecleado en el terminal" tecleado_llega "$1"
+    esperar 5 "'$1' tecleado en el programa de DJ" tecleado_llega "$1"
+}
+
+# An Escape the DJ program received: typed where the program's menu or dialog should have had it.
+escape_en_testigo() {
+    grep -q $'\x1b' "$TRABAJO/tecleado" 2>/dev/null
 }
 
 # --- settings file

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The covers never take the keyboard from the program the DJ types into, a terminal started
+# The covers never take the keyboard from the program the DJ types into, a window started
 # before them: typing reaches it after a click on a cover, after its menu is opened and closed
 # with Escape, after the logo dialog is cancelled and after the logo error box is dismissed; and
 # the covers stay where they were.
@@ -22,13 +22,7 @@ teclear_en_testigo dos
 abrir_menu 1075 80
 teclas Escape
 menu_cerrado
-if [ -n "$WINDOWS" ] && ! sondear 2 foco_en_testigo; then
-    # Under wine the terminal is an X window that win32 cannot name, so the program has no
-    # window to give the keyboard back to (on Windows it gives it to the DJ program's own):
-    # whether it comes back after a menu is a race between the window manager and wine, which
-    # hands the activation to the cover that owned the menu. The DJ clicks the terminal.
-    xdotool windowactivate --sync "$TESTIGO"
-fi
+esperar 5 "el foco de vuelta en el programa de DJ tras el menu" foco_en_testigo
 teclear_en_testigo tres
 
 abrir_dialogo() {
@@ -40,7 +34,7 @@ abrir_dialogo() {
 
 abrir_dialogo
 teclas Escape
-esperar 5 "el foco de vuelta en el terminal tras cancelar el dialogo" foco_en_testigo
+esperar 5 "el foco de vuelta en el programa de DJ tras cancelar el dialogo" foco_en_testigo
 teclear_en_testigo cuatro
 
 abrir_dialogo
@@ -50,9 +44,10 @@ xdotool type --delay 20 "$escrito"
 teclas Return
 esperar_dialogo "Error al cargar la imagen"
 teclas Return
-esperar 5 "el foco de vuelta en el terminal tras el aviso" foco_en_testigo
+esperar 5 "el foco de vuelta en el programa de DJ tras el aviso" foco_en_testigo
 teclear_en_testigo cinco
 
 esperar_geometria "$V1" "800 60 150 40"
 esperar_geometria "$V2" "1000 60 150 40"
 json_es v2.logo null || falla "un archivo que no es una imagen quedo como logo"
+! escape_en_testigo || falla "un Escape para el menu o el dialogo llego al programa de DJ"

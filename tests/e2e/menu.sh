@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The context menu, popped up at the pointer and worked with the keyboard: English chosen in
 # window 2's menu changes both banners and is saved; White chosen then turns both windows white
-# with black text and is saved. A terminal started before still has the keyboard at the end.
+# with black text and is saved. The DJ program started before still has the keyboard at the end.
 # Usage: menu.sh <cubretempo executable>
 # shellcheck source=comun.sh
 source "$(dirname "$0")/comun.sh"

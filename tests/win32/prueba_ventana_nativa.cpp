@@ -223,6 +223,71 @@ void probar_poner_encima() {
     DestroyWindow(otra);
 }
 
+// atender_mensaje_nativo as Qt's filter calls it: only for the covers, only Windows' messages.
+void probar_filtro_de_activacion() {
+    HWND tapa = crear_ventana(WS_POPUP, 120, 90, 150, 40);
+    HWND otra = crear_ventana(WS_POPUP, 320, 90, 150, 40);
+    no_activar_nativa(como_handle(tapa));
+    comprobar((GetWindowLongPtrW(tapa, GWL_EXSTYLE) & WS_EX_NOACTIVATE) != 0,
+              "la tapa no tiene WS_EX_NOACTIVATE");
+
+    const auto atendido = [](const char* tipo, HWND hwnd, UINT mensaje, WPARAM w, LPARAM l,
+                             std::intptr_t* resultado) {
+        MSG msg{};
+        msg.hwnd = hwnd;
+        msg.message = mensaje;
+        msg.wParam = w;
+        msg.lParam = l;
+        *resultado = -1;
+        return atender_mensaje_nativo(tipo, &msg, resultado);
+    };
+    std::intptr_t r = 0;
+    comprobar(atendido("windows_generic_MSG", tapa, WM_MOUSEACTIVATE, 0, 0, &r) &&
+                  r == MA_NOACTIVATE,
+              "WM_MOUSEACTIVATE en la tapa: no respondio MA_NOACTIVATE (%lld)",
+              static_cast<long long>(r));
+    comprobar(!atendido("windows_generic_MSG", otra, WM_MOUSEACTIVATE, 0, 0, &r),
+              "WM_MOUSEACTIVATE en otra ventana del programa: fue atendido");
+    comprobar(!atendido("xcb_generic_event_t", tapa, WM_MOUSEACTIVATE, 0, 0, &r),
+              "un mensaje de otro tipo fue atendido");
+    comprobar(!atendido("windows_generic_MSG", tapa, WM_ACTIVATE, WA_INACTIVE, 0, &r),
+              "la desactivacion de la tapa no siguio su curso");
+    comprobar(!atendido("windows_generic_MSG", tapa, WM_SIZE, 0, 0, &r),
+              "otro mensaje de la tapa fue atendido");
+    // Activated from the program's own window, with no other program to hand it to: answered
+    // all the same, so that DefWindowProc does not give the cover the keyboard.
+    const WPARAM formas[] = {WA_ACTIVE, WA_CLICKACTIVE};
+    for (const WPARAM como : formas) {
+        comprobar(atendido("windows_generic_MSG", tapa, WM_ACTIVATE, como,
+                           reinterpret_cast<LPARAM>(otra), &r) &&
+                      r == 0,
+                  "WM_ACTIVATE (%u) en la tapa no fue atendido", static_cast<unsigned>(como));
+    }
+    comprobar(GetFocus() != tapa, "la tapa recibio el foco del teclado");
+
+    // A dialog owned by the cover gets the foreground once it shows, not before.
+    comprobar(!dar_teclado_al_dialogo(como_handle(tapa)),
+              "un dialogo que no existe tomo el teclado");
+    HWND dialogo = CreateWindowExW(0, CLASE_PRUEBA, L"dialogo", WS_POPUP | WS_CAPTION, 200, 200,
+                                   300, 200, tapa, nullptr, GetModuleHandleW(nullptr), nullptr);
+    comprobar(!dar_teclado_al_dialogo(como_handle(tapa)), "un dialogo oculto tomo el teclado");
+    ShowWindow(dialogo, SW_SHOWNOACTIVATE);
+    SetForegroundWindow(otra);
+    procesar_mensajes();
+    comprobar(dar_teclado_al_dialogo(como_handle(tapa)) && GetForegroundWindow() == dialogo,
+              "el dialogo no tomo el teclado (primer plano %p)",
+              static_cast<void*>(GetForegroundWindow()));
+
+    // A cover that is gone is no cover: a new window with its handle is left alone.
+    DestroyWindow(dialogo);
+    comprobar(!atendido("windows_generic_MSG", tapa, WM_NCDESTROY, 0, 0, &r),
+              "WM_NCDESTROY fue atendido");
+    comprobar(!atendido("windows_generic_MSG", tapa, WM_MOUSEACTIVATE, 0, 0, &r),
+              "una tapa cerrada sigue siendo tapa");
+    DestroyWindow(tapa);
+    DestroyWindow(otra);
+}
+
 } // namespace
 
 int main() {
@@ -240,6 +305,7 @@ int main() {
     probar_region_redondeada();
     probar_tamanos_sin_region();
     probar_poner_encima();
+    probar_filtro_de_activacion();
 
     std::printf("%d comprobaciones, %d fallos\n", comprobaciones, fallos);
     return fallos == 0 ? 0 : 1;

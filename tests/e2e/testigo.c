@@ -1,0 +1,87 @@
+/* The DJ program the end-to-end tests type into under wine: a plain Win32 window, run in the
+ * program's own wine prefix, that appends every character it receives (WM_CHAR) to a file, UTF-8,
+ * Return as a new line. An xterm cannot stand in for it there: wine cannot name an X window.
+ * Usage: testigo.exe <title> <file> <x> <y> <width> <height> */
+#include <windows.h>
+/* After windows.h, which it needs. */
+#include <shellapi.h>
+
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+
+static HANDLE archivo = INVALID_HANDLE_VALUE;
+/* The last characters received, shown in the window. */
+static wchar_t visto[2048];
+static size_t cuantos;
+
+static void anotar(wchar_t c) {
+    char utf8[4];
+    DWORD escritos;
+    int n = WideCharToMultiByte(CP_UTF8, 0, &c, 1, utf8, sizeof utf8, NULL, NULL);
+    if (n > 0)
+        WriteFile(archivo, utf8, (DWORD)n, &escritos, NULL);
+    if (cuantos + 1 >= sizeof visto / sizeof visto[0]) {
+        memmove(visto, visto + 1024, (cuantos - 1024) * sizeof visto[0]);
+        cuantos -= 1024;
+    }
+    visto[cuantos++] = c;
+}
+
+static LRESULT CALLBACK procedimiento(HWND ventana, UINT mensaje, WPARAM w, LPARAM l) {
+    switch (mensaje) {
+    case WM_CHAR:
+        anotar(w == L'\r' ? L'\n' : (wchar_t)w);
+        InvalidateRect(ventana, NULL, TRUE);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        RECT r;
+        HDC dc = BeginPaint(ventana, &ps);
+        GetClientRect(ventana, &r);
+        DrawTextW(dc, visto, (int)cuantos, &r, DT_LEFT | DT_BOTTOM | DT_WORDBREAK);
+        EndPaint(ventana, &ps);
+        return 0;
+    }
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(ventana, mensaje, w, l);
+    }
+}
+
+int WINAPI WinMain(HINSTANCE instancia, HINSTANCE previa, LPSTR linea, int mostrar) {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    WNDCLASSW clase = {0};
+    HWND ventana;
+    MSG msg;
+    (void)previa;
+    (void)linea;
+    if (argv == NULL || argc != 7)
+        return 2;
+    archivo = CreateFileW(argv[2], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (archivo == INVALID_HANDLE_VALUE)
+        return 1;
+    clase.lpfnWndProc = procedimiento;
+    clase.hInstance = instancia;
+    clase.hCursor = LoadCursorW(NULL, (LPCWSTR)IDC_ARROW);
+    clase.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+    clase.lpszClassName = L"cubretempo_testigo";
+    RegisterClassW(&clase);
+    ventana = CreateWindowExW(0, clase.lpszClassName, argv[1], WS_OVERLAPPEDWINDOW, _wtoi(argv[3]),
+                              _wtoi(argv[4]), _wtoi(argv[5]), _wtoi(argv[6]), NULL, NULL, instancia,
+                              NULL);
+    if (ventana == NULL)
+        return 1;
+    ShowWindow(ventana, mostrar);
+    UpdateWindow(ventana);
+    while (GetMessageW(&msg, NULL, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    CloseHandle(archivo);
+    return 0;
+}
