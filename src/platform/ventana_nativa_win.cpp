@@ -1,11 +1,6 @@
 #include "platform/ventana_nativa.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
+// NOMINMAX and WIN32_LEAN_AND_MEAN come from the build.
 #include <windows.h>
 
 #include <algorithm>

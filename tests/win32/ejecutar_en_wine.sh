@@ -25,7 +25,7 @@ mkdir -p "$trabajo"
 exe=$trabajo/prueba_ventana_nativa.exe
 
 # Static runtime so the prefix needs no MinGW DLLs.
-"$cxx" -std=c++20 -O1 -Wall -Wextra -Wpedantic -I"$fuente/src" \
+"$cxx" -std=c++20 -O1 -Wall -Wextra -Wpedantic -DNOMINMAX -DWIN32_LEAN_AND_MEAN -I"$fuente/src" \
     -static -static-libgcc -static-libstdc++ \
     -o "$exe" \
     "$fuente/tests/win32/prueba_ventana_nativa.cpp" \
