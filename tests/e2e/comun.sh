@@ -457,7 +457,11 @@ clic() {
     xdotool click "${3:-1}"
 }
 
+# A pause first, longer than the double-click time (500 ms on Windows, 400 under Qt on X11): a
+# click or the end of a drag just before, at the same place, would make the first press of this
+# double-click the second of another, and its second press a plain one.
 doble_clic() {
+    sleep 0.6
     xdotool mousemove "$1" "$2"
     sleep 0.1
     xdotool click --repeat 2 --delay 80 1
