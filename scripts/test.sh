@@ -23,7 +23,8 @@ cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j "$jobs"
 
 # Two at a time: wine processes starting together slow each other down until a double-click
-# reads as two clicks, and a test under wine gets a second try (the preset's repeat).
+# reads as two clicks. A test under wine gets up to three tries (the preset's repeat): a cover
+# that a double-click left open under load is still seen now and then, its cause not yet found.
 CTEST_PARALLEL_LEVEL=$((jobs < 2 ? jobs : 2)) cmake --workflow --preset windows-mingw
 
 cmake --preset fuzz
