@@ -32,19 +32,6 @@ void preparar_pares_v(Eje& e) {
     e.capas.assign(e.pesos.size(), 0);
 }
 
-bool repartir_pares_v(Eje& e, int xx) {
-    const size_t fila = static_cast<size_t>(xx) * e.paso;
-    const int cantidad = e.cantidad[xx];
-    const int32_t* w = &e.pesos[fila];
-    int32_t* v = &e.capas[fila];
-    for (int t = 0; t < cantidad; t += 2) {
-        const int32_t siguiente = t + 1 < cantidad ? w[t + 1] : 0;
-        v[t] = par_alto(w[t], siguiente);
-        v[t + 1] = par_bajo(w[t], siguiente);
-    }
-    return true;
-}
-
 // SSE4.1's, a tap pair a 128-bit vector: per pair, its alto and its bajo pair; the kernel spreads
 // each over the four channels.
 void preparar_pares_h_128(Eje& e) {
@@ -52,15 +39,16 @@ void preparar_pares_h_128(Eje& e) {
     e.capas.assign(static_cast<size_t>(e.m) * e.paso_capas, 0);
 }
 
-bool repartir_pares_h_128(Eje& e, int xx) {
+// Both layouts above put each pair's alto then bajo pair side by side, from capas[i * paso_capas].
+bool repartir_pares(Eje& e, int xx) {
     const size_t fila = static_cast<size_t>(xx) * e.paso;
     const int cantidad = e.cantidad[xx];
     const int32_t* w = &e.pesos[fila];
     int32_t* v = &e.capas[static_cast<size_t>(xx) * e.paso_capas];
-    for (int t = 0; t < cantidad; t += 2, v += 2) {
+    for (int t = 0; t < cantidad; t += 2) {
         const int32_t siguiente = t + 1 < cantidad ? w[t + 1] : 0;
-        v[0] = par_alto(w[t], siguiente);
-        v[1] = par_bajo(w[t], siguiente);
+        v[t] = par_alto(w[t], siguiente);
+        v[t + 1] = par_bajo(w[t], siguiente);
     }
     return true;
 }

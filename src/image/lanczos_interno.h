@@ -137,9 +137,8 @@ static constexpr TablaReciprocos RECIPROCOS;
 // The layouts of the weights (capas.cpp): the halves of tap pairs for the SSE4.1 and AVX2
 // kernels, vertical and horizontal with 128- or 256-bit vectors, and room for AVX-512's bytes.
 void preparar_pares_v(Eje& e);
-bool repartir_pares_v(Eje& e, int i);
 void preparar_pares_h_128(Eje& e);
-bool repartir_pares_h_128(Eje& e, int i);
+bool repartir_pares(Eje& e, int i);
 void preparar_pares_h_256(Eje& e);
 bool repartir_pares_h_256(Eje& e, int i);
 void preparar_digitos_v(Eje& e);

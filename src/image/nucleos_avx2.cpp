@@ -265,7 +265,7 @@ namespace {
 
 constexpr FormaPesos PARES_H = {preparar_pares_h_256, repartir_pares_h_256, lanczos_avx2,
                                 normalizar_avx2};
-constexpr FormaPesos PARES_V = {preparar_pares_v, repartir_pares_v, lanczos_avx2, normalizar_avx2};
+constexpr FormaPesos PARES_V = {preparar_pares_v, repartir_pares, lanczos_avx2, normalizar_avx2};
 
 } // namespace
 

@@ -124,8 +124,8 @@ void vertical_sse41(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i,
 
 namespace {
 
-constexpr FormaPesos PARES_H = {preparar_pares_h_128, repartir_pares_h_128, nullptr, nullptr};
-constexpr FormaPesos PARES_V = {preparar_pares_v, repartir_pares_v, nullptr, nullptr};
+constexpr FormaPesos PARES_H = {preparar_pares_h_128, repartir_pares, nullptr, nullptr};
+constexpr FormaPesos PARES_V = {preparar_pares_v, repartir_pares, nullptr, nullptr};
 
 } // namespace
 
