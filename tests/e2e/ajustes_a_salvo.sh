@@ -14,8 +14,6 @@ source "$(dirname "$0")/comun.sh"
 
 ROTO=$CONFIG.broken
 BLOQUEO=$CONFIG.lock
-# Window 1 away from its default place, so that a file that was read shows on screen.
-MOVIDA='{"v1": {"w": 150, "h": 40, "x": 300, "y": 200, "logo": null, "resize": false}, "v2": {"w": 150, "h": 40, "x": 1000, "y": 60, "logo": null, "resize": false}, "idioma": "es", "color": "black"}'
 ANTES=$TRABAJO/antes
 
 # --- preparing the folder: each leaves in $ANTES what the settings file held, where it is a file

@@ -12,8 +12,6 @@ CUBRETEMPO_E2E_LIMITE=${CUBRETEMPO_E2E_LIMITE:-150}
 source "$(dirname "$0")/comun.sh"
 
 BLOQUEO=$CONFIG.lock
-# Window 1 away from its default place, so that a file that was read shows on screen.
-MOVIDA='{"v1": {"w": 150, "h": 40, "x": 300, "y": 200, "logo": null, "resize": false}, "v2": {"w": 150, "h": 40, "x": 1000, "y": 60, "logo": null, "resize": false}, "idioma": "es", "color": "black"}'
 ARRASTRADA='{"w": 150, "h": 40, "x": 320, "y": 210, "logo": null, "resize": false}'
 
 # --- what the folder carries at the lock's place

@@ -588,6 +588,9 @@ escribir_config() {
 
 # The file that the program writes from the defaults.
 CONFIG_INICIAL='{"v1": {"w": 150, "h": 40, "x": 800, "y": 60, "logo": null, "resize": false}, "v2": {"w": 150, "h": 40, "x": 1000, "y": 60, "logo": null, "resize": false}, "idioma": "es", "color": "black"}'
+# The same with window 1 away from its default place, so that a file that was read shows on
+# screen.
+MOVIDA='{"v1": {"w": 150, "h": 40, "x": 300, "y": 200, "logo": null, "resize": false}, "v2": {"w": 150, "h": 40, "x": 1000, "y": 60, "logo": null, "resize": false}, "idioma": "es", "color": "black"}'
 
 # extension <x> <y> <w> <h> <class>: "x0 y0 x1 y1", the box of the pixels of that class in the
 # rectangle of the last screenshot, relative to it; "ninguno" when there are none.
