@@ -600,6 +600,10 @@ extension() {
 
 # Closes both covers with a double-click in the middle of what shows of each (window 1 first, in
 # case it hides window 2) and waits for the program's end.
+cerrada() {
+    ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable
+}
+
 cerrar_tapas() {
     local id x y w h ancho alto x0 y0 x1 y1
     read -r ancho alto <<<"$(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')"
@@ -608,6 +612,14 @@ cerrar_tapas() {
         x0=$((x < 0 ? 0 : x)) y0=$((y < 0 ? 0 : y))
         x1=$((x + w > ancho ? ancho : x + w)) y1=$((y + h > alto ? alto : y + h))
         doble_clic $(((x0 + x1) / 2)) $(((y0 + y1) / 2))
+        # Under wine on a loaded machine a cover is still seen, now and then, to stay open after a
+        # double-click, a cause not found yet; the journeys that close with this are about other
+        # things, so it gets a second double-click, said in the log. doble_clic.sh checks the
+        # double-click itself with no second chance.
+        if [ -n "$WINDOWS" ] && ! sondear 3 cerrada "$id"; then
+            echo "aviso: la tapa $id siguio abierta tras un doble clic; otro" >&2
+            doble_clic $(((x0 + x1) / 2)) $(((y0 + y1) / 2))
+        fi
     done
     esperar_fin 10
     [ "$ESTADO" -eq 0 ] || falla "estado de salida $ESTADO"
