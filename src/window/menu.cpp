@@ -36,10 +36,13 @@ void agregar_opciones(QMenu* submenu, ValorCompartido* variable,
 
 } // namespace
 
+QMenu* VentanaTapadora::menu_hecho() {
+    if (!menu)
+        _crear_menu();
+    return menu;
+}
+
 void VentanaTapadora::_crear_menu() {
-    // The old menu may be the one whose entry is running now: it goes when that is done.
-    if (menu)
-        menu->deleteLater();
     menu = new QMenu(win);
 
     auto comando = [this](const QString& clave_texto, auto funcion) {
@@ -80,12 +83,16 @@ void VentanaTapadora::_crear_menu() {
 }
 
 void VentanaTapadora::actualizar_menu() {
-    _crear_menu();
+    // The old menu may be the one whose entry is running now: it goes when that is done. The
+    // next right-click builds the new one.
+    if (menu)
+        menu->deleteLater();
+    menu = nullptr;
 }
 
 void VentanaTapadora::mostrar_menu(QMouseEvent* event) {
     const std::uintptr_t con_teclado = ventana_con_teclado();
-    menu->popup(event->globalPosition().toPoint());
+    menu_hecho()->popup(event->globalPosition().toPoint());
     dar_teclado_al_menu(static_cast<std::uintptr_t>(menu->winId()));
     // Once the menu has closed and its entry has run, the keyboard goes back to where it was,
     // unless the entry opened a dialog (which gives it back itself when it closes).

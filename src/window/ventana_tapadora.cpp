@@ -64,7 +64,6 @@ VentanaTapadora::VentanaTapadora(QWidget* win_, Config& config_, const QString& 
     win->installEventFilter(this);
     canvas->installEventFilter(this);
     aplicar_color();
-    _crear_menu();
 
     if (const auto ruta = datos.logo();
         ruta && !ruta->isEmpty() && QFileInfo::exists(desde_el_programa(*ruta)))

@@ -87,7 +87,8 @@ public:
     void cambiar_color();
 
     // The window's state as it is now, for tests: the widgets, to drive as a user would, and
-    // copies of the rest. Nothing in it changes the window.
+    // copies of the rest. Nothing in it changes the window; the menu is built if no right-click
+    // has built it yet.
     struct Vista {
         QWidget* win;
         Lienzo* canvas;
@@ -98,8 +99,8 @@ public:
         std::optional<QImage> logo_original;
         QImage logo_tk;
     };
-    Vista vista() const {
-        return {win,         canvas,        menu,   dragging, codigo_region(region),
+    Vista vista() {
+        return {win,         canvas,        menu_hecho(), dragging, codigo_region(region),
                 resize_mode, logo_original, logo_tk};
     }
 
@@ -127,6 +128,8 @@ private:
     // the second half of a double-click.
     bool pulsacion_arrastro = false;
 
+    // Built at the first right-click, not with the window: a start-up shows the covers sooner.
+    QMenu* menu_hecho();
     void _crear_menu();
     void _dibujar_logo();
     void _dibujar_cartel();
