@@ -61,6 +61,9 @@ VentanaTapadora::VentanaTapadora(QWidget* win_, Config& config_, const QString& 
 
     canvas = new Lienzo(win);
     canvas->setGeometry(win->rect());
+    // Shown once its window is: a canvas already visible at the window's first show made every
+    // start some 4 ms slower under X11 and openbox (bench/arranque.sh), for the same picture.
+    canvas->hide();
     win->installEventFilter(this);
     canvas->installEventFilter(this);
     aplicar_color();
@@ -70,6 +73,7 @@ VentanaTapadora::VentanaTapadora(QWidget* win_, Config& config_, const QString& 
         _cargar_logo(*ruta, false);
 
     win->show();
+    canvas->show();
     redondear_esquinas();
     // Again once the first show has settled: the window system may give the native window its
     // final size or scale only after show() returns, and a region cut before that stays wrong.
