@@ -62,9 +62,11 @@ struct Eje {
     std::vector<int32_t> pesos;
     std::vector<int32_t> capas;
     int paso_capas = 0;
-    // For AVX-512's horizontal pass: output i's alpha where every source alpha is 255, and the
-    // groups of four columns in which the highest bytes of its weights are not all zero.
+    // For AVX-512's horizontal pass: output i's alpha where every source alpha is 255.
     std::vector<int32_t> alfa_opaca;
+    // Where output i's weights need their high part (in the units of its layout: taps below
+    // AVX-512, AVX-512's groups of four columns in its horizontal pass); outside, the kernels
+    // that read it skip that part.
     std::vector<Tramo> altos;
     // How the weights are sampled, and for which kernels.
     double escala = 1.0;

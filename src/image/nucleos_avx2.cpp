@@ -98,8 +98,11 @@ void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas,
         for (int r = 0; r < FILAS; ++r) {
             alto[r] = bajo[r] = _mm256_setzero_si256();
         }
-        for (int s = 0; s < pasos; ++s, w += 8) {
-            const __m256i pesos = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
+        // Outside the steps [con_altos, sin_altos) the alto pairs are zero (see capas.cpp).
+        const int con_altos = e.altos[i].desde / 8;
+        const int sin_altos = e.altos[i].hasta / 8;
+        const auto paso = [&]<bool ALTOS>(int s) {
+            const __m256i pesos = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + s * 8));
             const __m256i w_alto[2] = {_mm256_shuffle_epi32(pesos, 0x00),
                                        _mm256_shuffle_epi32(pesos, 0xAA)};
             const __m256i w_bajo[2] = {_mm256_shuffle_epi32(pesos, 0x55),
@@ -115,10 +118,22 @@ void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas,
                     if constexpr (BYTES == 3) {
                         p = _mm256_or_si256(p, opaco);
                     }
-                    alto[r] = _mm256_add_epi32(alto[r], _mm256_madd_epi16(p, w_alto[h]));
+                    if constexpr (ALTOS) {
+                        alto[r] = _mm256_add_epi32(alto[r], _mm256_madd_epi16(p, w_alto[h]));
+                    }
                     bajo[r] = _mm256_add_epi32(bajo[r], _mm256_madd_epi16(p, w_bajo[h]));
                 }
             }
+        };
+        int s = 0;
+        for (; s < con_altos; ++s) {
+            paso.template operator()<false>(s);
+        }
+        for (; s < sin_altos; ++s) {
+            paso.template operator()<true>(s);
+        }
+        for (; s < pasos; ++s) {
+            paso.template operator()<false>(s);
         }
         if constexpr (FILAS == 4) {
             // The two lanes of rows 0 and 1 added as one vector, and those of rows 2 and 3, then
@@ -223,6 +238,8 @@ void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, 
     const __m256i cero = _mm256_setzero_si256();
     const int cantidad = e.cantidad[i];
     const int32_t* pares = &e.capas[static_cast<size_t>(i) * e.paso_capas];
+    const int con_altos = e.altos[i].desde;
+    const int sin_altos = e.altos[i].hasta;
     int x = 0;
     for (; x + 32 <= bytes; x += 32) {
         __m256i alto[4], bajo[4];
@@ -230,9 +247,9 @@ void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, 
         for (int k = 0; k < 4; ++k) {
             alto[k] = bajo[k] = cero;
         }
-        const uint8_t* p = primera + x;
-        for (int t = 0; t < cantidad; t += 2, p += 2 * paso) {
-            const __m256i w_alto = _mm256_set1_epi32(pares[t]);
+        // Outside the pairs [con_altos, sin_altos) the alto pairs are zero (see capas.cpp).
+        const auto par = [&]<bool ALTOS>(int t) {
+            const uint8_t* p = primera + x + t * paso;
             const __m256i w_bajo = _mm256_set1_epi32(pares[t + 1]);
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
             const __m256i b = t + 1 < cantidad
@@ -243,9 +260,22 @@ void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, 
             for (int k = 0; k < 4; ++k) {
                 const __m256i v = k % 2 ? _mm256_unpackhi_epi8(mezcla[k / 2], cero)
                                         : _mm256_unpacklo_epi8(mezcla[k / 2], cero);
-                alto[k] = _mm256_add_epi32(alto[k], _mm256_madd_epi16(v, w_alto));
+                if constexpr (ALTOS) {
+                    alto[k] = _mm256_add_epi32(alto[k],
+                                               _mm256_madd_epi16(v, _mm256_set1_epi32(pares[t])));
+                }
                 bajo[k] = _mm256_add_epi32(bajo[k], _mm256_madd_epi16(v, w_bajo));
             }
+        };
+        int t = 0;
+        for (; t < con_altos; t += 2) {
+            par.template operator()<false>(t);
+        }
+        for (; t < sin_altos; t += 2) {
+            par.template operator()<true>(t);
+        }
+        for (; t < cantidad; t += 2) {
+            par.template operator()<false>(t);
         }
         __m256i s[4];
 #pragma GCC unroll 4
