@@ -67,7 +67,7 @@ inline __m256i redondear_avx2(__m256i suma) {
 }
 
 // Two 24-bit pixels of a 128-bit lane, from byte d, as PARES_DE_PIXELES lays out RGBA ones, the
-// alpha pair left at zero for an OR to fill.
+// alpha pair left at zero.
 #define PARES_DE_PIXELES_RGB(d)                                                                    \
     d + 0, -1, d + 3, -1, d + 1, -1, d + 4, -1, d + 2, -1, d + 5, -1, -1, -1, -1, -1
 
@@ -75,16 +75,14 @@ inline __m256i redondear_avx2(__m256i suma) {
 // step's weights come in one vector (see repartir_pares_h_256), from which an in-lane shuffle
 // gives each half its pairs: no index vectors, so that the sums of four rows stay in registers.
 // Outputs [desde_i, hasta_i), from rows whose first pixel is column `origen`. With BYTES 3 the
-// rows are 24-bit pixels, read as they are with alpha 255: no pass over them first.
+// rows are 24-bit pixels, read as they are (no pass over them first), and so are the outputs:
+// each is stored as four bytes, the last of which the next output overwrites.
 template <int FILAS, int BYTES>
 void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas, const Eje& e,
                            int desde_i, int hasta_i, int origen) {
     const __m256i orden = BYTES == 4
                               ? _mm256_setr_epi8(PARES_DE_PIXELES(0), PARES_DE_PIXELES(8))
                               : _mm256_setr_epi8(PARES_DE_PIXELES_RGB(0), PARES_DE_PIXELES_RGB(6));
-    const __m256i opaco =
-        BYTES == 4 ? _mm256_setzero_si256()
-                   : _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0, 0, 0, 255, 255);
     for (int i = desde_i; i < hasta_i; ++i) {
         const int32_t* w = &e.capas[static_cast<size_t>(i) * e.paso_capas];
         const uint8_t* desde[FILAS];
@@ -111,13 +109,10 @@ void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas,
             for (int h = 0; h < 2; ++h) {
 #pragma GCC unroll 4
                 for (int r = 0; r < FILAS; ++r) {
-                    __m256i p = _mm256_shuffle_epi8(
+                    const __m256i p = _mm256_shuffle_epi8(
                         _mm256_broadcastsi128_si256(_mm_loadu_si128(
                             reinterpret_cast<const __m128i*>(desde[r] + (s * 8 + h * 4) * BYTES))),
                         orden);
-                    if constexpr (BYTES == 3) {
-                        p = _mm256_or_si256(p, opaco);
-                    }
                     if constexpr (ALTOS) {
                         alto[r] = _mm256_add_epi32(alto[r], _mm256_madd_epi16(p, w_alto[h]));
                     }
@@ -157,7 +152,7 @@ void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas,
                                   _mm_extract_epi32(b02, 1), _mm_extract_epi32(b13, 1)};
 #pragma GCC unroll 4
             for (int r = 0; r < 4; ++r) {
-                std::memcpy(salidas[r] + i * 4, &v[r], 4);
+                std::memcpy(salidas[r] + i * BYTES, &v[r], 4);
             }
         } else {
 #pragma GCC unroll 4
@@ -165,7 +160,7 @@ void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas,
                 const __m256i s = juntar_avx2(alto[r], bajo[r]);
                 guardar_pixel_sse41(
                     _mm_add_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1)),
-                    salidas[r] + i * 4);
+                    salidas[r] + i * BYTES);
             }
         }
     }
@@ -204,10 +199,15 @@ void horizontal_rgb_avx2(const uint8_t* const* fuente, uint8_t* const* salidas, 
                          const Eje& e, uint8_t* memoria) {
     const ptrdiff_t bytes_fila = static_cast<ptrdiff_t>(e.n) * 3;
     // The first output whose loads would reach past the row; every later one starts as far
-    // right, but may reach less far.
+    // right, but may reach less far. None reaches further than a whole kernel's steps.
+    const int alcance_maximo = ((e.ksize + 7) / 8 * 8 - 4) * 3 + 16;
     int borde = e.m;
     for (int i = e.m - 1; i >= 0; --i) {
-        if (static_cast<ptrdiff_t>(e.inicio[i]) * 3 + alcance_rgb(e, i) > bytes_fila) {
+        const ptrdiff_t principio = static_cast<ptrdiff_t>(e.inicio[i]) * 3;
+        if (principio + alcance_maximo <= bytes_fila) {
+            break;
+        }
+        if (principio + alcance_rgb(e, i) > bytes_fila) {
             borde = i;
         }
     }
@@ -291,6 +291,28 @@ void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, 
     }
 }
 
+// As completar_rgb_portable, the last ancho % 4 pixels first, then four at a time: the 16 bytes
+// read at 3x reach no further than 4x + 16, where the pixels after them went.
+void completar_rgb_avx2(uint8_t* p, int ancho) {
+    const int enteros = ancho / 4 * 4;
+    for (int x = ancho - 1; x >= enteros; --x) {
+        const uint8_t r = p[x * 3];
+        const uint8_t g = p[x * 3 + 1];
+        const uint8_t b = p[x * 3 + 2];
+        p[x * 4] = r;
+        p[x * 4 + 1] = g;
+        p[x * 4 + 2] = b;
+        p[x * 4 + 3] = 255;
+    }
+    const __m128i orden = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alfa = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (int x = enteros - 4; x >= 0; x -= 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x * 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x * 4),
+                         _mm_or_si128(_mm_shuffle_epi8(v, orden), alfa));
+    }
+}
+
 namespace {
 
 constexpr FormaPesos PARES_H = {preparar_pares_h_256, repartir_pares_h_256, lanczos_avx2,
@@ -302,8 +324,8 @@ constexpr FormaPesos PARES_V = {preparar_pares_v, repartir_pares, lanczos_avx2, 
 const Nucleos& nucleos_avx2() {
     static constexpr Nucleos nucleos = {
         premultiplicar_avx2,
-        POR_FILAS<premultiplicar_avx2, horizontal_avx2>,
-        {FILAS_POR_PASO, memoria_rgb, horizontal_rgb_avx2},
+        POR_FILAS<premultiplicar_avx2, horizontal_avx2, despremultiplicar_avx2>,
+        {FILAS_POR_PASO, memoria_rgb, horizontal_rgb_avx2, 3, completar_rgb_avx2},
         vertical_avx2,
         despremultiplicar_avx2,
         &PARES_H,
