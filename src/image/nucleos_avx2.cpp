@@ -26,14 +26,19 @@ void premultiplicar_avx2(const uint8_t* o, uint8_t* d, int n) {
     premultiplicar_sse41(o + x * 4, d + x * 4, n - x);
 }
 
-// Eight pixels at a time, the multiplier looked up by alpha with a gather. Eight pixels whose
+// Eight pixels at a time, 255 * c / a from a reciprocal of a in floats: a gather of the
+// integer multipliers waits on eight loads. With r within 2^-21 of 1/a (the estimate of at most
+// 1.5 * 2^-12 and one Newton step) and K = 255 + 2^-10, c * K * r lies above 255 * c / a by a
+// factor in [1 + 3.4e-6, 1 + 4.1e-6]: enough to lift it past an integer it falls on, and too
+// little to reach the next one, which is at least 1 / (255 * c) of it away. Eight pixels whose
 // alpha is all 0 or 255, as in most of an opaque logo, are left as they are.
 void despremultiplicar_avx2(uint8_t* p, int ancho) {
     const __m256i byte = _mm256_set1_epi32(0xFF);
     const __m256i alfa = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const int* tabla = reinterpret_cast<const int*>(RECIPROCOS.valor);
-    const auto canal = [&](__m256i v, __m256i m) {
-        return _mm256_min_epu32(_mm256_srli_epi32(_mm256_mullo_epi32(v, m), 16), byte);
+    const __m256 k = _mm256_set1_ps(255.0f + 1.0f / 1024);
+    const auto canal = [&](__m256i v, __m256 m) {
+        const __m256 c = _mm256_cvtepi32_ps(_mm256_and_si256(v, byte));
+        return _mm256_min_epu32(_mm256_cvttps_epi32(_mm256_mul_ps(c, m)), byte);
     };
     int x = 0;
     for (; x + 8 <= ancho; x += 8, p += 32) {
@@ -44,14 +49,17 @@ void despremultiplicar_avx2(uint8_t* p, int ancho) {
         if (_mm256_movemask_epi8(quedan) == -1) {
             continue;
         }
-        const __m256i m = _mm256_i32gather_epi32(tabla, a, 4);
-        const __m256i r = canal(_mm256_and_si256(v, byte), m);
-        const __m256i g = canal(_mm256_and_si256(_mm256_srli_epi32(v, 8), byte), m);
-        const __m256i b = canal(_mm256_and_si256(_mm256_srli_epi32(v, 16), byte), m);
-        const __m256i color =
-            _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(b, 16)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
-                            _mm256_or_si256(_mm256_and_si256(v, alfa), color));
+        const __m256 af = _mm256_cvtepi32_ps(a);
+        const __m256 r0 = _mm256_rcp_ps(af);
+        const __m256 r = _mm256_mul_ps(r0, _mm256_fnmadd_ps(af, r0, _mm256_set1_ps(2.0f)));
+        const __m256 m = _mm256_mul_ps(r, k);
+        const __m256i rojo = canal(v, m);
+        const __m256i verde = canal(_mm256_srli_epi32(v, 8), m);
+        const __m256i azul = canal(_mm256_srli_epi32(v, 16), m);
+        const __m256i color = _mm256_or_si256(
+            rojo, _mm256_or_si256(_mm256_slli_epi32(verde, 8), _mm256_slli_epi32(azul, 16)));
+        const __m256i hecho = _mm256_or_si256(_mm256_and_si256(v, alfa), color);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_blendv_epi8(hecho, v, quedan));
     }
     despremultiplicar_portable(p, ancho - x);
 }
