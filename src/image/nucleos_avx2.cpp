@@ -91,22 +91,36 @@ void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas,
     const __m256i orden = BYTES == 4
                               ? _mm256_setr_epi8(PARES_DE_PIXELES(0), PARES_DE_PIXELES(8))
                               : _mm256_setr_epi8(PARES_DE_PIXELES_RGB(0), PARES_DE_PIXELES_RGB(6));
+    // Copies of what the loop reads, which a store through a byte pointer would otherwise make
+    // it read again for every output.
+    const uint8_t* fila[FILAS];
+    uint8_t* salida[FILAS];
+#pragma GCC unroll 4
+    for (int r = 0; r < FILAS; ++r) {
+        fila[r] = filas[r] - static_cast<ptrdiff_t>(origen) * BYTES;
+        salida[r] = salidas[r];
+    }
+    const int32_t* const capas = e.capas.data();
+    const size_t paso_capas = static_cast<size_t>(e.paso_capas);
+    const int* const inicio = e.inicio.data();
+    const int* const cantidad = e.cantidad.data();
+    const Tramo* const altos = e.altos.data();
     for (int i = desde_i; i < hasta_i; ++i) {
-        const int32_t* w = &e.capas[static_cast<size_t>(i) * e.paso_capas];
+        const int32_t* w = capas + static_cast<size_t>(i) * paso_capas;
         const uint8_t* desde[FILAS];
 #pragma GCC unroll 4
         for (int r = 0; r < FILAS; ++r) {
-            desde[r] = filas[r] + static_cast<ptrdiff_t>(e.inicio[i] - origen) * BYTES;
+            desde[r] = fila[r] + static_cast<ptrdiff_t>(inicio[i]) * BYTES;
         }
-        const int pasos = (e.cantidad[i] + 7) / 8;
+        const int pasos = (cantidad[i] + 7) / 8;
         __m256i alto[FILAS], bajo[FILAS];
 #pragma GCC unroll 4
         for (int r = 0; r < FILAS; ++r) {
             alto[r] = bajo[r] = _mm256_setzero_si256();
         }
         // Outside the steps [con_altos, sin_altos) the alto pairs are zero (see capas.cpp).
-        const int con_altos = e.altos[i].desde / 8;
-        const int sin_altos = e.altos[i].hasta / 8;
+        const int con_altos = altos[i].desde >> 3;
+        const int sin_altos = altos[i].hasta >> 3;
         const auto paso = [&]<bool ALTOS>(int s) {
             const __m256i pesos = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + s * 8));
             const __m256i w_alto[2] = {_mm256_shuffle_epi32(pesos, 0x00),
@@ -160,7 +174,7 @@ void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas,
                                   _mm_extract_epi32(b02, 1), _mm_extract_epi32(b13, 1)};
 #pragma GCC unroll 4
             for (int r = 0; r < 4; ++r) {
-                std::memcpy(salidas[r] + i * BYTES, &v[r], 4);
+                std::memcpy(salida[r] + i * BYTES, &v[r], 4);
             }
         } else {
 #pragma GCC unroll 4
@@ -168,7 +182,7 @@ void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas,
                 const __m256i s = juntar_avx2(alto[r], bajo[r]);
                 guardar_pixel_sse41(
                     _mm_add_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1)),
-                    salidas[r] + i * BYTES);
+                    salida[r] + i * BYTES);
             }
         }
     }
@@ -299,10 +313,10 @@ void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, 
     }
 }
 
-// As completar_rgb_portable, the last ancho % 4 pixels first, then four at a time: the 16 bytes
-// read at 3x reach no further than 4x + 16, where the pixels after them went.
+// As completar_rgb_portable, the last ancho % 8 pixels first, then eight at a time: the 28 bytes
+// read from 3x reach no further than 4x + 32, where the pixels after them went.
 void completar_rgb_avx2(uint8_t* p, int ancho) {
-    const int enteros = ancho / 4 * 4;
+    const int enteros = ancho / 8 * 8;
     for (int x = ancho - 1; x >= enteros; --x) {
         const uint8_t r = p[x * 3];
         const uint8_t g = p[x * 3 + 1];
@@ -312,12 +326,14 @@ void completar_rgb_avx2(uint8_t* p, int ancho) {
         p[x * 4 + 2] = b;
         p[x * 4 + 3] = 255;
     }
-    const __m128i orden = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m128i alfa = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    for (int x = enteros - 4; x >= 0; x -= 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x * 3));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x * 4),
-                         _mm_or_si128(_mm_shuffle_epi8(v, orden), alfa));
+    const __m256i orden = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                           1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i alfa = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    for (int x = enteros - 8; x >= 0; x -= 8) {
+        const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + x * 3 + 12),
+                                              reinterpret_cast<const __m128i*>(p + x * 3));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + x * 4),
+                            _mm256_or_si256(_mm256_shuffle_epi8(v, orden), alfa));
     }
 }
 
