@@ -5,7 +5,14 @@
 // halves fit 16 bits, so pmaddwd multiplies two taps of one channel at a time, and (sum of alto
 // << 11) + sum of bajo gives the sum with 32-bit weights exactly, wrapping where the reference's
 // int would.
+//
+// Where both weights of a pair fit 16 bits, as most do in a strong shrink (the largest is about
+// 2^22 / scale), the bajo pair holds them whole and the alto pair is zero: a kernel that takes
+// both halves gets the same sum, and the AVX2 kernels skip the zero halves, outside each
+// output's `altos` (taps [desde, hasta), where some weight needs both).
 #include "image/lanczos_interno.h"
+
+#include <algorithm>
 
 namespace remuestreo {
 
@@ -24,12 +31,44 @@ int32_t par_bajo(int32_t a, int32_t b) {
                                 ((static_cast<uint32_t>(b) & MASCARA_BAJO) << 16));
 }
 
+bool cabe_16(int32_t w) {
+    return w >= -32768 && w <= 32767;
+}
+
+int32_t par_entero(int32_t a, int32_t b) {
+    return static_cast<int32_t>((static_cast<uint32_t>(a) & 0xFFFF) |
+                                (static_cast<uint32_t>(b) << 16));
+}
+
+// The alto and bajo pair of taps a and b; false when both fit whole, with a zero alto pair.
+bool poner_par(int32_t a, int32_t b, int32_t* alto, int32_t* bajo) {
+    if (cabe_16(a) && cabe_16(b)) {
+        *alto = 0;
+        *bajo = par_entero(a, b);
+        return false;
+    }
+    *alto = par_alto(a, b);
+    *bajo = par_bajo(a, b);
+    return true;
+}
+
+// Widens `tramo` to take taps [desde, hasta).
+void incluir(Tramo& tramo, int desde, int hasta) {
+    if (tramo.hasta <= tramo.desde) {
+        tramo = {desde, hasta};
+        return;
+    }
+    tramo.desde = std::min(tramo.desde, desde);
+    tramo.hasta = std::max(tramo.hasta, hasta);
+}
+
 } // namespace
 
 // For each pair of taps, the alto and the bajo pair, at capas[i * paso].
 void preparar_pares_v(Eje& e) {
     e.paso_capas = e.paso;
     e.capas.assign(e.pesos.size(), 0);
+    e.altos.assign(e.m, Tramo{});
 }
 
 // SSE4.1's, a tap pair a 128-bit vector: per pair, its alto and its bajo pair; the kernel spreads
@@ -37,6 +76,7 @@ void preparar_pares_v(Eje& e) {
 void preparar_pares_h_128(Eje& e) {
     e.paso_capas = (e.ksize + 1) / 2 * 2;
     e.capas.assign(static_cast<size_t>(e.m) * e.paso_capas, 0);
+    e.altos.assign(e.m, Tramo{});
 }
 
 // Both layouts above put each pair's alto then bajo pair side by side, from capas[i * paso_capas].
@@ -45,11 +85,14 @@ bool repartir_pares(Eje& e, int xx) {
     const int cantidad = e.cantidad[xx];
     const int32_t* w = &e.pesos[fila];
     int32_t* v = &e.capas[static_cast<size_t>(xx) * e.paso_capas];
+    Tramo altos;
     for (int t = 0; t < cantidad; t += 2) {
         const int32_t siguiente = t + 1 < cantidad ? w[t + 1] : 0;
-        v[t] = par_alto(w[t], siguiente);
-        v[t + 1] = par_bajo(w[t], siguiente);
+        if (poner_par(w[t], siguiente, &v[t], &v[t + 1])) {
+            incluir(altos, t, t + 2);
+        }
     }
+    e.altos[xx] = altos;
     return true;
 }
 
@@ -59,6 +102,7 @@ bool repartir_pares(Eje& e, int xx) {
 void preparar_pares_h_256(Eje& e) {
     e.paso_capas = (e.ksize + 7) / 8 * 8;
     e.capas.assign(static_cast<size_t>(e.m) * e.paso_capas, 0);
+    e.altos.assign(e.m, Tramo{});
 }
 
 bool repartir_pares_h_256(Eje& e, int xx) {
@@ -70,12 +114,24 @@ bool repartir_pares_h_256(Eje& e, int xx) {
     int32_t* v = &e.capas[static_cast<size_t>(xx) * e.paso_capas];
     // Where in the eight values the pair of taps 2j, 2j + 1 goes.
     constexpr int lugar[4] = {0, 4, 2, 6};
+    Tramo altos;
     for (int t = 0; t < cantidad; t += 8, v += 8) {
+        bool enteros = true;
         for (int j = 0; j < 4; ++j) {
-            v[lugar[j]] = par_alto(peso(t + 2 * j), peso(t + 2 * j + 1));
-            v[lugar[j] + 1] = par_bajo(peso(t + 2 * j), peso(t + 2 * j + 1));
+            enteros &= cabe_16(peso(t + 2 * j)) && cabe_16(peso(t + 2 * j + 1));
+        }
+        // A step takes both halves of all its taps or of none.
+        for (int j = 0; j < 4; ++j) {
+            const int32_t a = peso(t + 2 * j);
+            const int32_t b = peso(t + 2 * j + 1);
+            v[lugar[j]] = enteros ? 0 : par_alto(a, b);
+            v[lugar[j] + 1] = enteros ? par_entero(a, b) : par_bajo(a, b);
+        }
+        if (!enteros) {
+            incluir(altos, t, t + 8);
         }
     }
+    e.altos[xx] = altos;
     return true;
 }
 

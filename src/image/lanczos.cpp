@@ -108,10 +108,11 @@ void filtrar_filas(const PasoHorizontal& paso_h, const Eje& eje_x, const uint8_t
     paso_h.filtrar(fuentes, salidas, cuantas, eje_x, memoria);
 }
 
-// The bytes from one row to the next of the horizontal pass's output, `ancho` pixels a row: whole
-// cache lines, so that its vector stores each fill one instead of straddling two.
-ptrdiff_t paso_alineado(int ancho) {
-    return (static_cast<ptrdiff_t>(ancho) * 4 + 63) / 64 * 64;
+// The bytes from one row to the next of the horizontal pass's output, `ancho` pixels of `bytes`
+// a row: whole cache lines, so that its vector stores each fill one instead of straddling two,
+// with room for a 24-bit pixel stored as four bytes at the end.
+ptrdiff_t paso_alineado(int ancho, int bytes) {
+    return (static_cast<ptrdiff_t>(ancho) * bytes + (4 - bytes) + 63) / 64 * 64;
 }
 
 // Both passes, a run of output rows at a time. The horizontal pass's rows go to a window a few
@@ -125,7 +126,7 @@ bool ambas_pasadas(const QImage& fuente, const Eje& eje_x, const Eje& eje_y, con
     const PasoHorizontal& paso_h = k.horizontal;
     const int mx = eje_x.m;
     const int my = eje_y.m;
-    const ptrdiff_t paso_ventana = paso_alineado(mx);
+    const ptrdiff_t paso_ventana = paso_alineado(mx, paso_h.bytes);
     const uint8_t* const bits_fuente = fuente.constBits();
     const ptrdiff_t paso_fuente = fuente.bytesPerLine();
     uint8_t* const bits_salida = salida.bits();
@@ -168,8 +169,8 @@ bool ambas_pasadas(const QImage& fuente, const Eje& eje_x, const Eje& eje_y, con
             }
             uint8_t* const fila = bits_salida + i * paso_salida;
             k.vertical(filas + (desde - arriba) * paso_ventana, paso_ventana, eje_y, i, fila,
-                       mx * 4);
-            k.despremultiplicar(fila, mx);
+                       mx * paso_h.bytes);
+            paso_h.acabar(fila, mx);
         }
         return true;
     });
@@ -246,7 +247,7 @@ QImage redimensionar(const QImage& fuente, QSize destino) {
     uint8_t* bits_intermedia = bits_salida;
     ptrdiff_t paso_intermedia = paso_salida;
     if (vertical) {
-        paso_intermedia = paso_alineado(mx);
+        paso_intermedia = paso_alineado(mx, horizontal ? k.horizontal.bytes : 4);
         bits_intermedia = intermedia.emplace(static_cast<size_t>(filas) * paso_intermedia).datos();
         if (!bits_intermedia) {
             return QImage();
@@ -272,7 +273,7 @@ QImage redimensionar(const QImage& fuente, QSize destino) {
                                   destino, paso_intermedia, cuantas, memoria);
                     if (!vertical) {
                         for (int j = 0; j < cuantas; ++j) {
-                            k.despremultiplicar(destino + j * paso_intermedia, mx);
+                            paso_h.acabar(destino + j * paso_intermedia, mx);
                         }
                     }
                 }
@@ -293,14 +294,17 @@ QImage redimensionar(const QImage& fuente, QSize destino) {
     }
 
     if (vertical) {
-        const int64_t trabajo = int64_t(my) * (eje_y.paso - 1) * mx * 4;
+        // Without a horizontal pass the rows are the source's, premultiplied RGBA.
+        const int bytes = horizontal ? k.horizontal.bytes : 4;
+        const auto acabar = horizontal ? k.horizontal.acabar : k.despremultiplicar;
+        const int64_t trabajo = int64_t(my) * (eje_y.paso - 1) * mx * bytes;
         const int hilos = hilos_para(trabajo);
         bien = en_paralelo(my, tamano_bloque(my, hilos, 1), hilos, [&](int i0, int i1) {
             for (int i = i0; i < i1; ++i) {
                 uint8_t* const fila = bits_salida + i * paso_salida;
                 k.vertical(bits_intermedia + (eje_y.inicio[i] - y0) * paso_intermedia,
-                           paso_intermedia, eje_y, i, fila, mx * 4);
-                k.despremultiplicar(fila, mx);
+                           paso_intermedia, eje_y, i, fila, mx * bytes);
+                acabar(fila, mx);
             }
             return true;
         });

@@ -62,9 +62,11 @@ struct Eje {
     std::vector<int32_t> pesos;
     std::vector<int32_t> capas;
     int paso_capas = 0;
-    // For AVX-512's horizontal pass: output i's alpha where every source alpha is 255, and the
-    // groups of four columns in which the highest bytes of its weights are not all zero.
+    // For AVX-512's horizontal pass: output i's alpha where every source alpha is 255.
     std::vector<int32_t> alfa_opaca;
+    // Where output i's weights need their high part (in the units of its layout: taps below
+    // AVX-512, AVX-512's groups of four columns in its horizontal pass); outside, the kernels
+    // that read it skip that part.
     std::vector<Tramo> altos;
     // How the weights are sampled, and for which kernels.
     double escala = 1.0;
@@ -77,11 +79,15 @@ struct Eje {
 
 // The horizontal pass: `filtrar` takes 1 to `filas` source rows (straight alpha) to premultiplied
 // output rows, with `memoria(eje)` bytes of scratch aligned to 64 bytes, which hold whatever an
-// earlier call left there.
+// earlier call left there. Its output pixels are `bytes` bytes: 4, RGBA; 3, the colour of an
+// opaque source, for which the alpha would be 255 everywhere. `acabar` makes a row of such
+// pixels, `ancho` of them, RGBA with straight alpha in place.
 struct PasoHorizontal {
     int filas;
     size_t (*memoria)(const Eje&);
     void (*filtrar)(const uint8_t* const*, uint8_t* const*, int, const Eje&, uint8_t*);
+    int bytes;
+    void (*acabar)(uint8_t*, int);
 };
 
 // One vector level's kernels. `vertical` makes `bytes` bytes of output row i from `primera`, the
@@ -148,6 +154,8 @@ void preparar_digitos_h(Eje& e);
 void premultiplicar_portable(const uint8_t* o, uint8_t* d, int n);
 void expandir_rgb_portable(const uint8_t* o, uint8_t* d, int n);
 void despremultiplicar_portable(uint8_t* p, int ancho);
+// A row of `ancho` 24-bit pixels made RGBA with alpha 255 in place, the row having room for them.
+void completar_rgb_portable(uint8_t* p, int ancho);
 void vertical_portable(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, uint8_t* salida,
                        int bytes);
 
@@ -171,8 +179,10 @@ void premultiplicar_y_filtrar(const uint8_t* const* fuente, uint8_t* const* sali
 }
 
 template <void (*PREMULTIPLICAR)(const uint8_t*, uint8_t*, int),
-          void (*FILTRAR)(const uint8_t* const*, uint8_t* const*, int, const Eje&)>
+          void (*FILTRAR)(const uint8_t* const*, uint8_t* const*, int, const Eje&),
+          void (*DESPREMULTIPLICAR)(uint8_t*, int)>
 constexpr PasoHorizontal POR_FILAS = {FILAS_POR_PASO, memoria_filas,
-                                      premultiplicar_y_filtrar<PREMULTIPLICAR, FILTRAR>};
+                                      premultiplicar_y_filtrar<PREMULTIPLICAR, FILTRAR>, 4,
+                                      DESPREMULTIPLICAR};
 
 } // namespace remuestreo

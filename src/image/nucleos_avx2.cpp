@@ -26,14 +26,19 @@ void premultiplicar_avx2(const uint8_t* o, uint8_t* d, int n) {
     premultiplicar_sse41(o + x * 4, d + x * 4, n - x);
 }
 
-// Eight pixels at a time, the multiplier looked up by alpha with a gather. Eight pixels whose
+// Eight pixels at a time, 255 * c / a from a reciprocal of a in floats: a gather of the
+// integer multipliers waits on eight loads. With r within 2^-21 of 1/a (the estimate of at most
+// 1.5 * 2^-12 and one Newton step) and K = 255 + 2^-10, c * K * r lies above 255 * c / a by a
+// factor in [1 + 3.4e-6, 1 + 4.1e-6]: enough to lift it past an integer it falls on, and too
+// little to reach the next one, which is at least 1 / (255 * c) of it away. Eight pixels whose
 // alpha is all 0 or 255, as in most of an opaque logo, are left as they are.
 void despremultiplicar_avx2(uint8_t* p, int ancho) {
     const __m256i byte = _mm256_set1_epi32(0xFF);
     const __m256i alfa = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const int* tabla = reinterpret_cast<const int*>(RECIPROCOS.valor);
-    const auto canal = [&](__m256i v, __m256i m) {
-        return _mm256_min_epu32(_mm256_srli_epi32(_mm256_mullo_epi32(v, m), 16), byte);
+    const __m256 k = _mm256_set1_ps(255.0f + 1.0f / 1024);
+    const auto canal = [&](__m256i v, __m256 m) {
+        const __m256 c = _mm256_cvtepi32_ps(_mm256_and_si256(v, byte));
+        return _mm256_min_epu32(_mm256_cvttps_epi32(_mm256_mul_ps(c, m)), byte);
     };
     int x = 0;
     for (; x + 8 <= ancho; x += 8, p += 32) {
@@ -44,14 +49,17 @@ void despremultiplicar_avx2(uint8_t* p, int ancho) {
         if (_mm256_movemask_epi8(quedan) == -1) {
             continue;
         }
-        const __m256i m = _mm256_i32gather_epi32(tabla, a, 4);
-        const __m256i r = canal(_mm256_and_si256(v, byte), m);
-        const __m256i g = canal(_mm256_and_si256(_mm256_srli_epi32(v, 8), byte), m);
-        const __m256i b = canal(_mm256_and_si256(_mm256_srli_epi32(v, 16), byte), m);
-        const __m256i color =
-            _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(b, 16)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
-                            _mm256_or_si256(_mm256_and_si256(v, alfa), color));
+        const __m256 af = _mm256_cvtepi32_ps(a);
+        const __m256 r0 = _mm256_rcp_ps(af);
+        const __m256 r = _mm256_mul_ps(r0, _mm256_fnmadd_ps(af, r0, _mm256_set1_ps(2.0f)));
+        const __m256 m = _mm256_mul_ps(r, k);
+        const __m256i rojo = canal(v, m);
+        const __m256i verde = canal(_mm256_srli_epi32(v, 8), m);
+        const __m256i azul = canal(_mm256_srli_epi32(v, 16), m);
+        const __m256i color = _mm256_or_si256(
+            rojo, _mm256_or_si256(_mm256_slli_epi32(verde, 8), _mm256_slli_epi32(azul, 16)));
+        const __m256i hecho = _mm256_or_si256(_mm256_and_si256(v, alfa), color);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_blendv_epi8(hecho, v, quedan));
     }
     despremultiplicar_portable(p, ancho - x);
 }
@@ -67,7 +75,7 @@ inline __m256i redondear_avx2(__m256i suma) {
 }
 
 // Two 24-bit pixels of a 128-bit lane, from byte d, as PARES_DE_PIXELES lays out RGBA ones, the
-// alpha pair left at zero for an OR to fill.
+// alpha pair left at zero.
 #define PARES_DE_PIXELES_RGB(d)                                                                    \
     d + 0, -1, d + 3, -1, d + 1, -1, d + 4, -1, d + 2, -1, d + 5, -1, -1, -1, -1, -1
 
@@ -75,31 +83,46 @@ inline __m256i redondear_avx2(__m256i suma) {
 // step's weights come in one vector (see repartir_pares_h_256), from which an in-lane shuffle
 // gives each half its pairs: no index vectors, so that the sums of four rows stay in registers.
 // Outputs [desde_i, hasta_i), from rows whose first pixel is column `origen`. With BYTES 3 the
-// rows are 24-bit pixels, read as they are with alpha 255: no pass over them first.
+// rows are 24-bit pixels, read as they are (no pass over them first), and so are the outputs:
+// each is stored as four bytes, the last of which the next output overwrites.
 template <int FILAS, int BYTES>
 void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas, const Eje& e,
                            int desde_i, int hasta_i, int origen) {
     const __m256i orden = BYTES == 4
                               ? _mm256_setr_epi8(PARES_DE_PIXELES(0), PARES_DE_PIXELES(8))
                               : _mm256_setr_epi8(PARES_DE_PIXELES_RGB(0), PARES_DE_PIXELES_RGB(6));
-    const __m256i opaco =
-        BYTES == 4 ? _mm256_setzero_si256()
-                   : _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0, 0, 0, 255, 255);
+    // Copies of what the loop reads, which a store through a byte pointer would otherwise make
+    // it read again for every output.
+    const uint8_t* fila[FILAS];
+    uint8_t* salida[FILAS];
+#pragma GCC unroll 4
+    for (int r = 0; r < FILAS; ++r) {
+        fila[r] = filas[r] - static_cast<ptrdiff_t>(origen) * BYTES;
+        salida[r] = salidas[r];
+    }
+    const int32_t* const capas = e.capas.data();
+    const size_t paso_capas = static_cast<size_t>(e.paso_capas);
+    const int* const inicio = e.inicio.data();
+    const int* const cantidad = e.cantidad.data();
+    const Tramo* const altos = e.altos.data();
     for (int i = desde_i; i < hasta_i; ++i) {
-        const int32_t* w = &e.capas[static_cast<size_t>(i) * e.paso_capas];
+        const int32_t* w = capas + static_cast<size_t>(i) * paso_capas;
         const uint8_t* desde[FILAS];
 #pragma GCC unroll 4
         for (int r = 0; r < FILAS; ++r) {
-            desde[r] = filas[r] + static_cast<ptrdiff_t>(e.inicio[i] - origen) * BYTES;
+            desde[r] = fila[r] + static_cast<ptrdiff_t>(inicio[i]) * BYTES;
         }
-        const int pasos = (e.cantidad[i] + 7) / 8;
+        const int pasos = (cantidad[i] + 7) / 8;
         __m256i alto[FILAS], bajo[FILAS];
 #pragma GCC unroll 4
         for (int r = 0; r < FILAS; ++r) {
             alto[r] = bajo[r] = _mm256_setzero_si256();
         }
-        for (int s = 0; s < pasos; ++s, w += 8) {
-            const __m256i pesos = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
+        // Outside the steps [con_altos, sin_altos) the alto pairs are zero (see capas.cpp).
+        const int con_altos = altos[i].desde >> 3;
+        const int sin_altos = altos[i].hasta >> 3;
+        const auto paso = [&]<bool ALTOS>(int s) {
+            const __m256i pesos = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + s * 8));
             const __m256i w_alto[2] = {_mm256_shuffle_epi32(pesos, 0x00),
                                        _mm256_shuffle_epi32(pesos, 0xAA)};
             const __m256i w_bajo[2] = {_mm256_shuffle_epi32(pesos, 0x55),
@@ -108,17 +131,26 @@ void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas,
             for (int h = 0; h < 2; ++h) {
 #pragma GCC unroll 4
                 for (int r = 0; r < FILAS; ++r) {
-                    __m256i p = _mm256_shuffle_epi8(
+                    const __m256i p = _mm256_shuffle_epi8(
                         _mm256_broadcastsi128_si256(_mm_loadu_si128(
                             reinterpret_cast<const __m128i*>(desde[r] + (s * 8 + h * 4) * BYTES))),
                         orden);
-                    if constexpr (BYTES == 3) {
-                        p = _mm256_or_si256(p, opaco);
+                    if constexpr (ALTOS) {
+                        alto[r] = _mm256_add_epi32(alto[r], _mm256_madd_epi16(p, w_alto[h]));
                     }
-                    alto[r] = _mm256_add_epi32(alto[r], _mm256_madd_epi16(p, w_alto[h]));
                     bajo[r] = _mm256_add_epi32(bajo[r], _mm256_madd_epi16(p, w_bajo[h]));
                 }
             }
+        };
+        int s = 0;
+        for (; s < con_altos; ++s) {
+            paso.template operator()<false>(s);
+        }
+        for (; s < sin_altos; ++s) {
+            paso.template operator()<true>(s);
+        }
+        for (; s < pasos; ++s) {
+            paso.template operator()<false>(s);
         }
         if constexpr (FILAS == 4) {
             // The two lanes of rows 0 and 1 added as one vector, and those of rows 2 and 3, then
@@ -142,7 +174,7 @@ void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas,
                                   _mm_extract_epi32(b02, 1), _mm_extract_epi32(b13, 1)};
 #pragma GCC unroll 4
             for (int r = 0; r < 4; ++r) {
-                std::memcpy(salidas[r] + i * 4, &v[r], 4);
+                std::memcpy(salida[r] + i * BYTES, &v[r], 4);
             }
         } else {
 #pragma GCC unroll 4
@@ -150,7 +182,7 @@ void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas,
                 const __m256i s = juntar_avx2(alto[r], bajo[r]);
                 guardar_pixel_sse41(
                     _mm_add_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1)),
-                    salidas[r] + i * 4);
+                    salida[r] + i * BYTES);
             }
         }
     }
@@ -189,10 +221,15 @@ void horizontal_rgb_avx2(const uint8_t* const* fuente, uint8_t* const* salidas, 
                          const Eje& e, uint8_t* memoria) {
     const ptrdiff_t bytes_fila = static_cast<ptrdiff_t>(e.n) * 3;
     // The first output whose loads would reach past the row; every later one starts as far
-    // right, but may reach less far.
+    // right, but may reach less far. None reaches further than a whole kernel's steps.
+    const int alcance_maximo = ((e.ksize + 7) / 8 * 8 - 4) * 3 + 16;
     int borde = e.m;
     for (int i = e.m - 1; i >= 0; --i) {
-        if (static_cast<ptrdiff_t>(e.inicio[i]) * 3 + alcance_rgb(e, i) > bytes_fila) {
+        const ptrdiff_t principio = static_cast<ptrdiff_t>(e.inicio[i]) * 3;
+        if (principio + alcance_maximo <= bytes_fila) {
+            break;
+        }
+        if (principio + alcance_rgb(e, i) > bytes_fila) {
             borde = i;
         }
     }
@@ -223,6 +260,8 @@ void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, 
     const __m256i cero = _mm256_setzero_si256();
     const int cantidad = e.cantidad[i];
     const int32_t* pares = &e.capas[static_cast<size_t>(i) * e.paso_capas];
+    const int con_altos = e.altos[i].desde;
+    const int sin_altos = e.altos[i].hasta;
     int x = 0;
     for (; x + 32 <= bytes; x += 32) {
         __m256i alto[4], bajo[4];
@@ -230,9 +269,9 @@ void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, 
         for (int k = 0; k < 4; ++k) {
             alto[k] = bajo[k] = cero;
         }
-        const uint8_t* p = primera + x;
-        for (int t = 0; t < cantidad; t += 2, p += 2 * paso) {
-            const __m256i w_alto = _mm256_set1_epi32(pares[t]);
+        // Outside the pairs [con_altos, sin_altos) the alto pairs are zero (see capas.cpp).
+        const auto par = [&]<bool ALTOS>(int t) {
+            const uint8_t* p = primera + x + t * paso;
             const __m256i w_bajo = _mm256_set1_epi32(pares[t + 1]);
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
             const __m256i b = t + 1 < cantidad
@@ -243,9 +282,22 @@ void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, 
             for (int k = 0; k < 4; ++k) {
                 const __m256i v = k % 2 ? _mm256_unpackhi_epi8(mezcla[k / 2], cero)
                                         : _mm256_unpacklo_epi8(mezcla[k / 2], cero);
-                alto[k] = _mm256_add_epi32(alto[k], _mm256_madd_epi16(v, w_alto));
+                if constexpr (ALTOS) {
+                    alto[k] = _mm256_add_epi32(alto[k],
+                                               _mm256_madd_epi16(v, _mm256_set1_epi32(pares[t])));
+                }
                 bajo[k] = _mm256_add_epi32(bajo[k], _mm256_madd_epi16(v, w_bajo));
             }
+        };
+        int t = 0;
+        for (; t < con_altos; t += 2) {
+            par.template operator()<false>(t);
+        }
+        for (; t < sin_altos; t += 2) {
+            par.template operator()<true>(t);
+        }
+        for (; t < cantidad; t += 2) {
+            par.template operator()<false>(t);
         }
         __m256i s[4];
 #pragma GCC unroll 4
@@ -261,6 +313,30 @@ void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, 
     }
 }
 
+// As completar_rgb_portable, the last ancho % 8 pixels first, then eight at a time: the 28 bytes
+// read from 3x reach no further than 4x + 32, where the pixels after them went.
+void completar_rgb_avx2(uint8_t* p, int ancho) {
+    const int enteros = ancho / 8 * 8;
+    for (int x = ancho - 1; x >= enteros; --x) {
+        const uint8_t r = p[x * 3];
+        const uint8_t g = p[x * 3 + 1];
+        const uint8_t b = p[x * 3 + 2];
+        p[x * 4] = r;
+        p[x * 4 + 1] = g;
+        p[x * 4 + 2] = b;
+        p[x * 4 + 3] = 255;
+    }
+    const __m256i orden = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                           1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i alfa = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    for (int x = enteros - 8; x >= 0; x -= 8) {
+        const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + x * 3 + 12),
+                                              reinterpret_cast<const __m128i*>(p + x * 3));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + x * 4),
+                            _mm256_or_si256(_mm256_shuffle_epi8(v, orden), alfa));
+    }
+}
+
 namespace {
 
 constexpr FormaPesos PARES_H = {preparar_pares_h_256, repartir_pares_h_256, lanczos_avx2,
@@ -272,8 +348,8 @@ constexpr FormaPesos PARES_V = {preparar_pares_v, repartir_pares, lanczos_avx2, 
 const Nucleos& nucleos_avx2() {
     static constexpr Nucleos nucleos = {
         premultiplicar_avx2,
-        POR_FILAS<premultiplicar_avx2, horizontal_avx2>,
-        {FILAS_POR_PASO, memoria_rgb, horizontal_rgb_avx2},
+        POR_FILAS<premultiplicar_avx2, horizontal_avx2, despremultiplicar_avx2>,
+        {FILAS_POR_PASO, memoria_rgb, horizontal_rgb_avx2, 3, completar_rgb_avx2},
         vertical_avx2,
         despremultiplicar_avx2,
         &PARES_H,

@@ -489,8 +489,8 @@ constexpr FormaPesos DIGITOS_V = {preparar_digitos_v, repartir_digitos_v, lanczo
 const Nucleos& nucleos_avx512() {
     static constexpr Nucleos nucleos = {
         premultiplicar_avx512,
-        {FILAS_AVX512, memoria_avx512, horizontal_avx512<false>},
-        {FILAS_AVX512, memoria_avx512, horizontal_avx512<true>},
+        {FILAS_AVX512, memoria_avx512, horizontal_avx512<false>, 4, despremultiplicar_avx512},
+        {FILAS_AVX512, memoria_avx512, horizontal_avx512<true>, 4, despremultiplicar_avx512},
         vertical_avx512,
         despremultiplicar_avx512,
         &DIGITOS_H,

@@ -34,6 +34,19 @@ void expandir_rgb_portable(const uint8_t* o, uint8_t* d, int n) {
     }
 }
 
+// From the last pixel back, so that no pixel is overwritten before it is read.
+void completar_rgb_portable(uint8_t* p, int ancho) {
+    for (int x = ancho - 1; x >= 0; --x) {
+        const uint8_t r = p[x * 3];
+        const uint8_t g = p[x * 3 + 1];
+        const uint8_t b = p[x * 3 + 2];
+        p[x * 4] = r;
+        p[x * 4 + 1] = g;
+        p[x * 4 + 2] = b;
+        p[x * 4 + 3] = 255;
+    }
+}
+
 namespace {
 
 void horizontal_fila_portable(const uint8_t* fila, uint8_t* salida, const Eje& e) {
@@ -97,8 +110,8 @@ constexpr FormaPesos PESOS_PORTABLES = {sin_capas, nada_que_repartir, nullptr, n
 const Nucleos& nucleos_portable() {
     static constexpr Nucleos nucleos = {
         premultiplicar_portable,
-        POR_FILAS<premultiplicar_portable, horizontal_portable>,
-        POR_FILAS<expandir_rgb_portable, horizontal_portable>,
+        POR_FILAS<premultiplicar_portable, horizontal_portable, despremultiplicar_portable>,
+        POR_FILAS<expandir_rgb_portable, horizontal_portable, despremultiplicar_portable>,
         vertical_portable,
         despremultiplicar_portable,
         &PESOS_PORTABLES,

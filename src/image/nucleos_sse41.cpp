@@ -132,8 +132,8 @@ constexpr FormaPesos PARES_V = {preparar_pares_v, repartir_pares, nullptr, nullp
 const Nucleos& nucleos_sse41() {
     static constexpr Nucleos nucleos = {
         premultiplicar_sse41,
-        POR_FILAS<premultiplicar_sse41, horizontal_sse41>,
-        POR_FILAS<expandir_rgb_portable, horizontal_sse41>,
+        POR_FILAS<premultiplicar_sse41, horizontal_sse41, despremultiplicar_portable>,
+        POR_FILAS<expandir_rgb_portable, horizontal_sse41, despremultiplicar_portable>,
         vertical_sse41,
         despremultiplicar_portable,
         &PARES_H,
