@@ -42,6 +42,11 @@ void dar_teclado_al_menu(std::uintptr_t handle);
 // new dialog the keyboard itself: true at once.
 bool dar_teclado_al_dialogo(std::uintptr_t dueno);
 
+// True where a dialog must not be owned by a cover itself (Windows): a window that owns a dialog
+// is one the window manager handles under wine, which then places, stacks and focuses it as its
+// own; the dialogs are owned by a hidden window that the cover owns instead. False elsewhere.
+bool dialogos_con_dueno_oculto();
+
 // The window that has the keyboard now (Windows' foreground window; on X11 the window manager's
 // active window, or the input focus), 0 when none is known. On Windows, while one of the
 // program's own windows has it, the window of another program that had it last.

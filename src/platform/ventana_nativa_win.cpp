@@ -142,6 +142,13 @@ bool dar_teclado_al_dialogo(std::uintptr_t dueno) {
     return GetForegroundWindow() == busqueda.dialogo;
 }
 
+bool dialogos_con_dueno_oculto() {
+    // Wine's X11 driver hands any window that owns one it manages (a dialog) to the window
+    // manager at its next SetWindowPos, for good: a cover would then be placed, stacked and
+    // focused by the window manager, and a dialog owned by it refused the focus.
+    return true;
+}
+
 std::uintptr_t ventana_con_teclado() {
     // While one of the program's own windows has it, the DJ program is the one remembered.
     const HWND ahora = GetForegroundWindow();
