@@ -96,6 +96,7 @@ void VentanaTapadora::poner_geometria(const QRect& r) {
     ventana->setMinimumSize(ventana->minimumSize().boundedTo(r.size()));
     ventana->setMaximumSize(ventana->maximumSize().expandedTo(r.size()));
     win->setGeometry(r);
+    puesta = r;
     fijar_tamano();
 }
 

@@ -126,6 +126,8 @@ private:
     // The last left press moved or resized the window: the press after it is a new drag, not
     // the second half of a double-click.
     bool pulsacion_arrastro = false;
+    // The geometry the program gave the window last: at its construction or by a drag.
+    QRect puesta;
 
     void _crear_menu();
     void _dibujar_logo();
@@ -138,6 +140,8 @@ private:
     // give, so that each step is a single geometry request; afterwards they fix the size again.
     void soltar_tamano();
     void fijar_tamano();
+    // Puts the window back at `puesta` when something other than the program moved it.
+    void volver_a_su_sitio();
     // Hands a pointer event of the surface to its handler.
     void raton(QMouseEvent* event);
     void cerrar();
