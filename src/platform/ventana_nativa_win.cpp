@@ -45,6 +45,19 @@ void devolver_activacion(HWND antes) {
     }
 }
 
+// A menu of the program that has the keyboard gives it back before it is hidden, not after.
+// Wine unmaps it first and only then hands the activation to another of the program's windows;
+// a window manager that gives the X focus to the DJ program in between has wine's X11 driver in
+// that program give it to the focus window of whichever thread is in the foreground at that
+// moment (winex11's set_focus), which can be the menu that is going: the X focus then stays on
+// no window of wine's, and every key is lost. Once the DJ program is in the foreground before
+// the menu goes, the menu is no longer active and nothing of the program is activated after it.
+void devolver_antes_de_ocultar() {
+    if (es_ajena(recordada)) {
+        SetForegroundWindow(recordada);
+    }
+}
+
 struct Busqueda {
     HWND dueno;
     HWND dialogo;
@@ -99,6 +112,10 @@ bool atender_mensaje_nativo(const char* tipo, void* mensaje, std::intptr_t* resu
     }
     const MSG* msg = static_cast<const MSG*>(mensaje);
     if (!es_tapa(msg->hwnd)) {
+        if (msg->message == WM_WINDOWPOSCHANGING && msg->hwnd == GetForegroundWindow() &&
+            (reinterpret_cast<const WINDOWPOS*>(msg->lParam)->flags & SWP_HIDEWINDOW) != 0) {
+            devolver_antes_de_ocultar();
+        }
         return false;
     }
     switch (msg->message) {
