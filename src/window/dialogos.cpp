@@ -58,10 +58,11 @@ QWidget* dueno_de_dialogos(QWidget* tapa) {
         dueno = new QWidget(tapa, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                       Qt::WindowDoesNotAcceptFocus);
         dueno->setObjectName(nombre);
-        poner_encima_nativa(static_cast<std::uintptr_t>(dueno->winId()));
     }
-    // A dialog opens centred on its owner.
+    // A dialog opens centred on its owner; a native window that exists and is hidden does not
+    // follow a new geometry, so it is made after it.
     dueno->setGeometry(tapa->geometry());
+    poner_encima_nativa(static_cast<std::uintptr_t>(dueno->winId()));
     return dueno;
 }
 

@@ -372,15 +372,9 @@ esperar_titulo() {
     esperar 10 "una ventana '$1'" hay_titulo "$1"
 }
 # esperar_dialogo <title>: waits for the program's dialog with that title to show and to have the
-# keyboard, which it takes itself. Under wine 8 it may not get it: wine's X11 driver cannot ask
-# openbox to focus a dialog, and openbox does not when the DJ program got the focus back first
-# (rondas.sh counts how often); the test then clicks it, as a person would, and says so.
+# keyboard, which it takes itself.
 esperar_dialogo() {
     esperar_titulo "$1"
-    if [ -n "$WINDOWS" ] && ! sondear 5 foco_es "$VENTANA"; then
-        echo "aviso: el dialogo '$1' se abrio sin el teclado; se activa con el raton" >&2
-        xdotool windowactivate "$VENTANA"
-    fi
     esperar 5 "el foco en '$1'" foco_es "$VENTANA"
 }
 hay_titulo() {
