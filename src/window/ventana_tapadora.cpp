@@ -7,6 +7,7 @@
 #include "window/pantallas.h"
 #include "window/valor_compartido.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMouseEvent>
@@ -134,6 +135,11 @@ void VentanaTapadora::redondear_esquinas() {
                             qRound(win->height() * dpr), qRound(RADIO_ESQUINAS * dpr));
 }
 
+bool VentanaTapadora::pulsada_hace_poco() const {
+    return dragging || (desde_la_pulsacion.isValid() &&
+                        desde_la_pulsacion.elapsed() <= QApplication::doubleClickInterval());
+}
+
 void VentanaTapadora::poner_encima() {
     if (!poner_encima_nativa(static_cast<std::uintptr_t>(win->winId())))
         win->raise();
@@ -204,6 +210,9 @@ void VentanaTapadora::salir_del_programa() {
 
 void VentanaTapadora::raton(QMouseEvent* event) {
     const bool izquierdo = event->button() == Qt::LeftButton;
+    if (izquierdo &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+        desde_la_pulsacion.start();
     switch (event->type()) {
     case QEvent::MouseMove:
         if (event->buttons() & Qt::LeftButton)

@@ -3,6 +3,7 @@
 #include "settings/config.h"
 #include "window/arrastre.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -63,6 +64,8 @@ public:
     void ver_los_bpm();
     // Hidden by ver_los_bpm and not back yet.
     bool escondida() const;
+    // A left press on the window less than the double-click time ago, or still held.
+    bool pulsada_hace_poco() const;
 
     // Content.
     void actualizar_contenido();
@@ -128,6 +131,8 @@ private:
     bool pulsacion_arrastro = false;
     // The geometry the program gave the window last: at its construction or by a drag.
     QRect puesta;
+    // Since the last left press; invalid before the first.
+    QElapsedTimer desde_la_pulsacion;
 
     void _crear_menu();
     void _dibujar_logo();
