@@ -12,6 +12,8 @@
 void redondear_region_nativa(std::uintptr_t handle, int w, int h, int radio);
 // Makes the window topmost without moving, sizing or activating it:
 // SetWindowPos(handle, HWND_TOPMOST, 0,0,0,0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE).
+// On Windows it does nothing while a cover's left press is younger than the double-click time
+// or still held (seen by atender_mensaje_nativo), so that a double-click is not split.
 // Returns true on Windows, where the native call exists, whether or not it succeeded (a failure is
 // silent like the rest); false on platforms with no native call, where the caller uses
 // QWidget::raise() instead.

@@ -17,6 +17,17 @@ HWND como_hwnd(std::uintptr_t handle) {
 std::vector<HWND> tapas;
 // The last window of another program known to have had the keyboard.
 HWND recordada = nullptr;
+// When a cover last got a left press (GetTickCount), valid once there was one.
+DWORD ultima_pulsacion = 0;
+bool hubo_pulsacion = false;
+
+// Between the two presses of a double-click a cover must not be restacked: wine then delivers the
+// second press as WM_LBUTTONDOWN, not WM_LBUTTONDBLCLK, and the cover stays open. The press is
+// taken from the native message, which comes before Qt hands the event on.
+bool pulsada_hace_poco() {
+    return (GetKeyState(VK_LBUTTON) & 0x8000) != 0 ||
+           (hubo_pulsacion && GetTickCount() - ultima_pulsacion <= GetDoubleClickTime());
+}
 
 bool es_tapa(HWND h) {
     return std::find(tapas.begin(), tapas.end(), h) != tapas.end();
@@ -88,7 +99,7 @@ void redondear_region_nativa(std::uintptr_t handle, int w, int h, int radio) {
 }
 
 bool poner_encima_nativa(std::uintptr_t handle) {
-    if (handle != 0) {
+    if (handle != 0 && !pulsada_hace_poco()) {
         SetWindowPos(como_hwnd(handle), HWND_TOPMOST, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
@@ -119,6 +130,11 @@ bool atender_mensaje_nativo(const char* tipo, void* mensaje, std::intptr_t* resu
         return false;
     }
     switch (msg->message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        ultima_pulsacion = GetTickCount();
+        hubo_pulsacion = true;
+        return false;
     case WM_MOUSEACTIVATE:
         *resultado = MA_NOACTIVATE;
         return true;

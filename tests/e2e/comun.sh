@@ -606,10 +606,11 @@ cerrar_tapas() {
         x0=$((x < 0 ? 0 : x)) y0=$((y < 0 ? 0 : y))
         x1=$((x + w > ancho ? ancho : x + w)) y1=$((y + h > alto ? alto : y + h))
         doble_clic $(((x0 + x1) / 2)) $(((y0 + y1) / 2))
-        # Under wine on a loaded machine a cover is still seen, now and then, to stay open after a
-        # double-click, a cause not found yet; the journeys that close with this are about other
-        # things, so it gets a second double-click, said in the log. doble_clic.sh checks the
-        # double-click itself with no second chance.
+        # Under wine on a loaded machine a cover is still seen, rarely, to stay open after a
+        # double-click: wine delivers the second press as WM_LBUTTONDOWN with no restack of the
+        # covers in between (the cause the program avoids), a cause not found yet. The journeys
+        # that close with this are about other things, so it gets a second double-click, said in
+        # the log. doble_clic.sh checks the double-click itself with no second chance.
         if [ -n "$WINDOWS" ] && ! sondear 3 cerrada "$id"; then
             echo "aviso: la tapa $id siguio abierta tras un doble clic; otro" >&2
             doble_clic $(((x0 + x1) / 2)) $(((y0 + y1) / 2))
