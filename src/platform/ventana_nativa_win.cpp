@@ -56,17 +56,25 @@ void devolver_activacion(HWND antes) {
     }
 }
 
-// A menu of the program that has the keyboard gives it back before it is hidden, not after.
-// Wine unmaps it first and only then hands the activation to another of the program's windows;
-// a window manager that gives the X focus to the DJ program in between has wine's X11 driver in
-// that program give it to the focus window of whichever thread is in the foreground at that
-// moment (winex11's set_focus), which can be the menu that is going: the X focus then stays on
-// no window of wine's, and every key is lost. Once the DJ program is in the foreground before
-// the menu goes, the menu is no longer active and nothing of the program is activated after it.
-void devolver_antes_de_ocultar() {
-    if (es_ajena(recordada)) {
-        SetForegroundWindow(recordada);
+// A menu or dialog of the program that has the keyboard gives it back before it is hidden, not
+// after. Wine unmaps it first and only then hands the activation to another of the program's
+// windows; a window manager that gives the X focus to the DJ program in between has wine's X11
+// driver in that program give it to the focus window of whichever thread is in the foreground at
+// that moment (winex11's set_focus), which can be the window that is going: the X focus then
+// stays on no window of wine's, and every key is lost. Once the DJ program is in the foreground
+// before the window goes, that window is no longer active and nothing of the program is
+// activated after it. A hook of the program's thread sees the messages sent to all its windows,
+// the native file dialog's too, which Qt's filter never sees.
+LRESULT CALLBACK antes_de_cada_mensaje(int codigo, WPARAM w, LPARAM l) {
+    if (codigo == HC_ACTION) {
+        const auto* mensaje = reinterpret_cast<const CWPSTRUCT*>(l);
+        if (mensaje->message == WM_WINDOWPOSCHANGING && mensaje->hwnd == GetForegroundWindow() &&
+            !es_tapa(mensaje->hwnd) && es_ajena(recordada) &&
+            (reinterpret_cast<const WINDOWPOS*>(mensaje->lParam)->flags & SWP_HIDEWINDOW) != 0) {
+            SetForegroundWindow(recordada);
+        }
     }
+    return CallNextHookEx(nullptr, codigo, w, l);
 }
 
 struct Busqueda {
@@ -115,6 +123,10 @@ void no_activar_nativa(std::uintptr_t handle) {
     if (!es_tapa(como_hwnd(handle))) {
         tapas.push_back(como_hwnd(handle));
     }
+    // Installed with the first cover, for the thread's life.
+    static const HHOOK gancho =
+        SetWindowsHookExW(WH_CALLWNDPROC, antes_de_cada_mensaje, nullptr, GetCurrentThreadId());
+    static_cast<void>(gancho);
 }
 
 bool atender_mensaje_nativo(const char* tipo, void* mensaje, std::intptr_t* resultado) {
@@ -123,10 +135,6 @@ bool atender_mensaje_nativo(const char* tipo, void* mensaje, std::intptr_t* resu
     }
     const MSG* msg = static_cast<const MSG*>(mensaje);
     if (!es_tapa(msg->hwnd)) {
-        if (msg->message == WM_WINDOWPOSCHANGING && msg->hwnd == GetForegroundWindow() &&
-            (reinterpret_cast<const WINDOWPOS*>(msg->lParam)->flags & SWP_HIDEWINDOW) != 0) {
-            devolver_antes_de_ocultar();
-        }
         return false;
     }
     switch (msg->message) {
