@@ -52,6 +52,11 @@ void mantener_encima(VentanaTapadora* v1, VentanaTapadora* v2) {
     if (QApplication::activePopupWidget() || QApplication::activeModalWidget() ||
         hay_dialogo_abierto())
         return;
+    // Nor between the two presses of a double-click: under wine a cover restacked there gets
+    // its second press as a plain one, and stays open.
+    for (VentanaTapadora* v : {v1, v2})
+        if (v && v->abierta() && v->pulsada_hace_poco())
+            return;
     for (VentanaTapadora* v : {v1, v2})
         if (v && v->abierta() && !v->escondida())
             gancho_poner_encima(v);

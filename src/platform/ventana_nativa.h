@@ -12,6 +12,8 @@
 void redondear_region_nativa(std::uintptr_t handle, int w, int h, int radio);
 // Makes the window topmost without moving, sizing or activating it:
 // SetWindowPos(handle, HWND_TOPMOST, 0,0,0,0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE).
+// On Windows it does nothing while a cover's left press is younger than the double-click time
+// or still held (seen by atender_mensaje_nativo), so that a double-click is not split.
 // Returns true on Windows, where the native call exists, whether or not it succeeded (a failure is
 // silent like the rest); false on platforms with no native call, where the caller uses
 // QWidget::raise() instead.
@@ -41,6 +43,11 @@ void dar_teclado_al_menu(std::uintptr_t handle);
 // once the dialog has it, false while it has not shown yet. Elsewhere the window manager gives a
 // new dialog the keyboard itself: true at once.
 bool dar_teclado_al_dialogo(std::uintptr_t dueno);
+
+// True where a dialog must not be owned by a cover itself (Windows): a window that owns a dialog
+// is one the window manager handles under wine, which then places, stacks and focuses it as its
+// own; the dialogs are owned by a hidden window that the cover owns instead. False elsewhere.
+bool dialogos_con_dueno_oculto();
 
 // The window that has the keyboard now (Windows' foreground window; on X11 the window manager's
 // active window, or the input focus), 0 when none is known. On Windows, while one of the

@@ -28,6 +28,10 @@ std::uintptr_t ventana_con_teclado() {
 
 void devolver_teclado(std::uintptr_t) {}
 
+bool dialogos_con_dueno_oculto() {
+    return false;
+}
+
 const char* comando_instalar_imagenes() {
     // Such a build is most likely a Linux one without the X11 headers.
     return "sudo apt-get install --reinstall libqt6gui6";

@@ -17,6 +17,17 @@ HWND como_hwnd(std::uintptr_t handle) {
 std::vector<HWND> tapas;
 // The last window of another program known to have had the keyboard.
 HWND recordada = nullptr;
+// When a cover last got a left press (GetTickCount), valid once there was one.
+DWORD ultima_pulsacion = 0;
+bool hubo_pulsacion = false;
+
+// Between the two presses of a double-click a cover must not be restacked: wine then delivers the
+// second press as WM_LBUTTONDOWN, not WM_LBUTTONDBLCLK, and the cover stays open. The press is
+// taken from the native message, which comes before Qt hands the event on.
+bool pulsada_hace_poco() {
+    return (GetKeyState(VK_LBUTTON) & 0x8000) != 0 ||
+           (hubo_pulsacion && GetTickCount() - ultima_pulsacion <= GetDoubleClickTime());
+}
 
 bool es_tapa(HWND h) {
     return std::find(tapas.begin(), tapas.end(), h) != tapas.end();
@@ -43,6 +54,27 @@ void devolver_activacion(HWND antes) {
             SetActiveWindow(nullptr);
         }
     }
+}
+
+// A menu or dialog of the program that has the keyboard gives it back before it is hidden, not
+// after. Wine unmaps it first and only then hands the activation to another of the program's
+// windows; a window manager that gives the X focus to the DJ program in between has wine's X11
+// driver in that program give it to the focus window of whichever thread is in the foreground at
+// that moment (winex11's set_focus), which can be the window that is going: the X focus then
+// stays on no window of wine's, and every key is lost. Once the DJ program is in the foreground
+// before the window goes, that window is no longer active and nothing of the program is
+// activated after it. A hook of the program's thread sees the messages sent to all its windows,
+// the native file dialog's too, which Qt's filter never sees.
+LRESULT CALLBACK antes_de_cada_mensaje(int codigo, WPARAM w, LPARAM l) {
+    if (codigo == HC_ACTION) {
+        const auto* mensaje = reinterpret_cast<const CWPSTRUCT*>(l);
+        if (mensaje->message == WM_WINDOWPOSCHANGING && mensaje->hwnd == GetForegroundWindow() &&
+            !es_tapa(mensaje->hwnd) && es_ajena(recordada) &&
+            (reinterpret_cast<const WINDOWPOS*>(mensaje->lParam)->flags & SWP_HIDEWINDOW) != 0) {
+            SetForegroundWindow(recordada);
+        }
+    }
+    return CallNextHookEx(nullptr, codigo, w, l);
 }
 
 struct Busqueda {
@@ -75,7 +107,7 @@ void redondear_region_nativa(std::uintptr_t handle, int w, int h, int radio) {
 }
 
 bool poner_encima_nativa(std::uintptr_t handle) {
-    if (handle != 0) {
+    if (handle != 0 && !pulsada_hace_poco()) {
         SetWindowPos(como_hwnd(handle), HWND_TOPMOST, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
@@ -91,6 +123,10 @@ void no_activar_nativa(std::uintptr_t handle) {
     if (!es_tapa(como_hwnd(handle))) {
         tapas.push_back(como_hwnd(handle));
     }
+    // Installed with the first cover, for the thread's life.
+    static const HHOOK gancho =
+        SetWindowsHookExW(WH_CALLWNDPROC, antes_de_cada_mensaje, nullptr, GetCurrentThreadId());
+    static_cast<void>(gancho);
 }
 
 bool atender_mensaje_nativo(const char* tipo, void* mensaje, std::intptr_t* resultado) {
@@ -102,6 +138,11 @@ bool atender_mensaje_nativo(const char* tipo, void* mensaje, std::intptr_t* resu
         return false;
     }
     switch (msg->message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        ultima_pulsacion = GetTickCount();
+        hubo_pulsacion = true;
+        return false;
     case WM_MOUSEACTIVATE:
         *resultado = MA_NOACTIVATE;
         return true;
@@ -140,6 +181,13 @@ bool dar_teclado_al_dialogo(std::uintptr_t dueno) {
         SetForegroundWindow(busqueda.dialogo);
     }
     return GetForegroundWindow() == busqueda.dialogo;
+}
+
+bool dialogos_con_dueno_oculto() {
+    // Wine's X11 driver hands any window that owns one it manages (a dialog) to the window
+    // manager at its next SetWindowPos, for good: a cover would then be placed, stacked and
+    // focused by the window manager, and a dialog owned by it refused the focus.
+    return true;
 }
 
 std::uintptr_t ventana_con_teclado() {

@@ -103,6 +103,10 @@ void devolver_teclado(std::uintptr_t ventana) {
     xcb_flush(c);
 }
 
+bool dialogos_con_dueno_oculto() {
+    return false;
+}
+
 const char* comando_instalar_imagenes() {
     // On Debian and Ubuntu the plugins come with Qt's GUI library.
     return "sudo apt-get install --reinstall libqt6gui6";

@@ -110,8 +110,9 @@ void VentanaTapadora::insertar_logo() {
                             t(QStringLiteral("filetype_all")) + QStringLiteral(" (*.*)");
     // Open until the error box that may follow has closed too: the keyboard goes back to where
     // it was before the file dialog, once.
-    DialogoAbierto abierto(win);
-    const QString ruta = pedir_archivo(win, t(QStringLiteral("dialog_title")), filtros);
+    QWidget* dueno = dueno_de_dialogos(win);
+    DialogoAbierto abierto(dueno);
+    const QString ruta = pedir_archivo(dueno, t(QStringLiteral("dialog_title")), filtros);
     if (!ruta.isEmpty() && abierta_)
         _cargar_logo(relativa_al_programa(ruta), true);
 }
@@ -123,8 +124,9 @@ bool VentanaTapadora::_cargar_logo(const QString& ruta, bool guardar) {
     if (imagen.isNull()) {
         const QString mensaje = QFileInfo(ruta).fileName() + u'\n' + error;
         const auto avisar = [this, mensaje] {
-            DialogoAbierto abierto(win);
-            mostrar_error(win, t(QStringLiteral("error_image_title")), mensaje);
+            QWidget* dueno = dueno_de_dialogos(win);
+            DialogoAbierto abierto(dueno);
+            mostrar_error(dueno, t(QStringLiteral("error_image_title")), mensaje);
         };
         // A saved logo fails while the cover is being built: the box waits until both covers
         // are on the screen, so that the readouts are hidden while it is up.

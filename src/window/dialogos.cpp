@@ -47,6 +47,25 @@ DialogoAbierto::~DialogoAbierto() {
         });
 }
 
+QWidget* dueno_de_dialogos(QWidget* tapa) {
+    if (!dialogos_con_dueno_oculto())
+        return tapa;
+    const QString nombre = QStringLiteral("dueno_de_dialogos");
+    auto* dueno = tapa->findChild<QWidget*>(nombre, Qt::FindDirectChildrenOnly);
+    if (!dueno) {
+        // Owned by the topmost cover and topmost itself, so that what it owns opens above it;
+        // never shown.
+        dueno = new QWidget(tapa, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                      Qt::WindowDoesNotAcceptFocus);
+        dueno->setObjectName(nombre);
+    }
+    // A dialog opens centred on its owner; a native window that exists and is hidden does not
+    // follow a new geometry, so it is made after it.
+    dueno->setGeometry(tapa->geometry());
+    poner_encima_nativa(static_cast<std::uintptr_t>(dueno->winId()));
+    return dueno;
+}
+
 bool hay_dialogo_abierto() {
     return abiertos > 0;
 }

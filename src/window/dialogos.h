@@ -15,6 +15,11 @@ extern std::function<QString(QWidget* padre, const QString& titulo, const QStrin
 extern std::function<void(QWidget* padre, const QString& titulo, const QString& mensaje)>
     mostrar_error;
 
+// The window that the dialogs of the cover `tapa` are opened above: the cover itself, or on
+// Windows a hidden window that the cover owns (made the first time), so that they still stay
+// above the cover and the cover never owns a dialog.
+QWidget* dueno_de_dialogos(QWidget* tapa);
+
 // True while one of them is open. QApplication::activeModalWidget() is not enough: a native file
 // dialog (Windows') is no Qt widget and need not appear there, and the dialogs tests put in their
 // place open no window at all.

@@ -70,6 +70,7 @@ void VentanaTapadora::on_motion(QMouseEvent* event) {
 
 void VentanaTapadora::iniciar_arrastre(QMouseEvent* event) {
     dragging = true;
+    volver_a_su_sitio();
     const QPoint g = event->globalPosition().toPoint();
     start_x_root = g.x();
     start_y_root = g.y();
@@ -93,6 +94,7 @@ void VentanaTapadora::arrastrar(QMouseEvent* event) {
                                          {ANCHO_MINIMO, ALTO_MINIMO}, tamano_maximo());
     if (r != QRect(start_x, start_y, start_w, start_h))
         pulsacion_arrastro = true;
+    puesta = r;
     if (region)
         win->setGeometry(r);
     else
@@ -103,8 +105,17 @@ void VentanaTapadora::finalizar_arrastre(QMouseEvent*) {
     dragging = false;
     if (region)
         fijar_tamano();
-    datos.set_geometria(win->geometry());
+    volver_a_su_sitio();
+    datos.set_geometria(puesta);
     guardar_config(config_dict);
+}
+
+// Only the program places a cover. A window manager, or wine's X11 driver when it hands a cover
+// to one, may move it elsewhere: that place is undone at the next press or release, and never
+// saved.
+void VentanaTapadora::volver_a_su_sitio() {
+    if (win->geometry() != puesta)
+        poner_geometria(puesta);
 }
 
 void VentanaTapadora::toggle_resize() {

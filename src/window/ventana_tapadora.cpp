@@ -7,6 +7,7 @@
 #include "window/pantallas.h"
 #include "window/valor_compartido.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMouseEvent>
@@ -99,6 +100,7 @@ void VentanaTapadora::poner_geometria(const QRect& r) {
     ventana->setMinimumSize(ventana->minimumSize().boundedTo(r.size()));
     ventana->setMaximumSize(ventana->maximumSize().expandedTo(r.size()));
     win->setGeometry(r);
+    puesta = r;
     fijar_tamano();
 }
 
@@ -134,6 +136,11 @@ void VentanaTapadora::redondear_esquinas() {
     const qreal dpr = win->devicePixelRatioF();
     redondear_region_nativa(static_cast<std::uintptr_t>(win->winId()), qRound(win->width() * dpr),
                             qRound(win->height() * dpr), qRound(RADIO_ESQUINAS * dpr));
+}
+
+bool VentanaTapadora::pulsada_hace_poco() const {
+    return dragging || (desde_la_pulsacion.isValid() &&
+                        desde_la_pulsacion.elapsed() <= QApplication::doubleClickInterval());
 }
 
 void VentanaTapadora::poner_encima() {
@@ -206,6 +213,9 @@ void VentanaTapadora::salir_del_programa() {
 
 void VentanaTapadora::raton(QMouseEvent* event) {
     const bool izquierdo = event->button() == Qt::LeftButton;
+    if (izquierdo &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+        desde_la_pulsacion.start();
     switch (event->type()) {
     case QEvent::MouseMove:
         if (event->buttons() & Qt::LeftButton)

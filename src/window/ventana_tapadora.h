@@ -3,6 +3,7 @@
 #include "settings/config.h"
 #include "window/arrastre.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -63,6 +64,8 @@ public:
     void ver_los_bpm();
     // Hidden by ver_los_bpm and not back yet.
     bool escondida() const;
+    // A left press on the window less than the double-click time ago, or still held.
+    bool pulsada_hace_poco() const;
 
     // Content.
     void actualizar_contenido();
@@ -127,6 +130,10 @@ private:
     // The last left press moved or resized the window: the press after it is a new drag, not
     // the second half of a double-click.
     bool pulsacion_arrastro = false;
+    // The geometry the program gave the window last: at its construction or by a drag.
+    QRect puesta;
+    // Since the last left press; invalid before the first.
+    QElapsedTimer desde_la_pulsacion;
 
     // Built at the first right-click, not with the window: a start-up shows the covers sooner.
     QMenu* menu_hecho();
@@ -141,6 +148,8 @@ private:
     // give, so that each step is a single geometry request; afterwards they fix the size again.
     void soltar_tamano();
     void fijar_tamano();
+    // Puts the window back at `puesta` when something other than the program moved it.
+    void volver_a_su_sitio();
     // Hands a pointer event of the surface to its handler.
     void raton(QMouseEvent* event);
     void cerrar();

@@ -1,6 +1,7 @@
 #include "entorno.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QWindow>
 
 class TestPrograma : public QObject {
@@ -13,6 +14,7 @@ private slots:
     void encima_salta_la_ventana_cerrada();
     void encima_cada_dos_segundos();
     void encima_no_tapa_los_menus();
+    void encima_no_entre_dos_pulsaciones();
     void nada_se_escribe_al_arrancar_data();
     void nada_se_escribe_al_arrancar();
     void cerrar_data();
@@ -131,6 +133,33 @@ void TestPrograma::encima_no_tapa_los_menus() {
     });
     e.v1()->insertar_logo();
     QCOMPARE(llamadas, 0);
+    mantener_encima(e.v1(), e.v2());
+    QCOMPARE(llamadas, 2);
+}
+
+// Not between the two presses of a double-click, nor while the button is held.
+void TestPrograma::encima_no_entre_dos_pulsaciones() {
+    Entorno e;
+    int llamadas = 0;
+    Sustitucion encima(gancho_poner_encima, [&](VentanaTapadora*) { ++llamadas; });
+    const QPoint g = e.v2()->vista().win->geometry().center();
+    raton(e.v2(), QEvent::MouseButtonPress, g, Qt::LeftButton, Qt::LeftButton);
+    raton(e.v2(), QEvent::MouseButtonRelease, g, Qt::LeftButton, Qt::NoButton);
+    mantener_encima(e.v1(), e.v2());
+    QCOMPARE(llamadas, 0);
+    // Once the double-click time is over, the covers come back on top.
+    QTRY_VERIFY_WITH_TIMEOUT((mantener_encima(e.v1(), e.v2()), llamadas > 0),
+                             4 * QApplication::doubleClickInterval());
+
+    llamadas = 0;
+    raton(e.v2(), QEvent::MouseButtonPress, g, Qt::LeftButton, Qt::LeftButton);
+    QElapsedTimer sostenido;
+    sostenido.start();
+    while (sostenido.elapsed() <= QApplication::doubleClickInterval())
+        QTest::qWait(50);
+    mantener_encima(e.v1(), e.v2());
+    QCOMPARE(llamadas, 0);
+    raton(e.v2(), QEvent::MouseButtonRelease, g, Qt::LeftButton, Qt::NoButton);
     mantener_encima(e.v1(), e.v2());
     QCOMPARE(llamadas, 2);
 }

@@ -372,15 +372,9 @@ esperar_titulo() {
     esperar 10 "una ventana '$1'" hay_titulo "$1"
 }
 # esperar_dialogo <title>: waits for the program's dialog with that title to show and to have the
-# keyboard, which it takes itself. Under wine 8 it may not get it: wine's X11 driver cannot ask
-# openbox to focus a dialog, and openbox does not when the DJ program got the focus back first
-# (rondas.sh counts how often); the test then clicks it, as a person would, and says so.
+# keyboard, which it takes itself.
 esperar_dialogo() {
     esperar_titulo "$1"
-    if [ -n "$WINDOWS" ] && ! sondear 5 foco_es "$VENTANA"; then
-        echo "aviso: el dialogo '$1' se abrio sin el teclado; se activa con el raton" >&2
-        xdotool windowactivate "$VENTANA"
-    fi
     esperar 5 "el foco en '$1'" foco_es "$VENTANA"
 }
 hay_titulo() {
@@ -612,10 +606,11 @@ cerrar_tapas() {
         x0=$((x < 0 ? 0 : x)) y0=$((y < 0 ? 0 : y))
         x1=$((x + w > ancho ? ancho : x + w)) y1=$((y + h > alto ? alto : y + h))
         doble_clic $(((x0 + x1) / 2)) $(((y0 + y1) / 2))
-        # Under wine on a loaded machine a cover is still seen, now and then, to stay open after a
-        # double-click, a cause not found yet; the journeys that close with this are about other
-        # things, so it gets a second double-click, said in the log. doble_clic.sh checks the
-        # double-click itself with no second chance.
+        # Under wine on a loaded machine a cover is still seen, rarely, to stay open after a
+        # double-click: wine delivers the second press as WM_LBUTTONDOWN with no restack of the
+        # covers in between (the cause the program avoids), a cause not found yet. The journeys
+        # that close with this are about other things, so it gets a second double-click, said in
+        # the log. doble_clic.sh checks the double-click itself with no second chance.
         if [ -n "$WINDOWS" ] && ! sondear 3 cerrada "$id"; then
             echo "aviso: la tapa $id siguio abierta tras un doble clic; otro" >&2
             doble_clic $(((x0 + x1) / 2)) $(((y0 + y1) / 2))

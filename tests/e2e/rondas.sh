@@ -102,24 +102,12 @@ json_es v1 '{"w": 150, "h": 40, "x": 800, "y": 60, "logo": null, "resize": false
     falla "una tapa quedo guardada en otro sitio: $(cat "$CONFIG")"
 
 escapes=$(grep -c $'\x1b' "$TRABAJO/tecleado" || true)
-fallos=$escapes
-# Under wine 8 a dialog may open without the keyboard (see esperar_dialogo in comun.sh): counted
-# and shown, not failed; what the DJ program receives is.
-[ -n "$WINDOWS" ] || fallos=$((fallos + sin_teclado))
+fallos=$((escapes + sin_teclado))
 echo "rondas: $RONDAS"
 for accion in menu color dialogo clic arrastre cierre inicio; do
     echo "$accion: ${tecleadas[$accion]:-0} palabras, ${perdidas[$accion]:-0} perdidas," \
         "${movidas[$accion]:-0} veces una tapa movida"
-    fallos=$((fallos + ${movidas[$accion]:-0}))
-    # Under wine 8 a word typed just after a menu closed (with Escape, or with a colour chosen) is
-    # still lost now and then (about one round in ten in some runs), although the program gives
-    # the keyboard back at once and again 250 ms later. Counted and shown, not failed, until that
-    # is found and mended; every other word must arrive.
-    if [ -z "$WINDOWS" ] || { [ "$accion" != menu ] && [ "$accion" != color ]; }; then
-        fallos=$((fallos + ${perdidas[$accion]:-0}))
-    elif [ "${perdidas[$accion]:-0}" -gt 0 ]; then
-        echo "aviso: $accion: ${perdidas[$accion]} palabras perdidas bajo wine" >&2
-    fi
+    fallos=$((fallos + ${movidas[$accion]:-0} + ${perdidas[$accion]:-0}))
 done
 echo "dialogos sin el teclado: $sin_teclado; lineas con Escape en el programa de DJ: $escapes"
 [ "$fallos" -eq 0 ] || falla "$fallos fallos en $RONDAS rondas"

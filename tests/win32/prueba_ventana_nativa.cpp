@@ -265,6 +265,15 @@ void probar_filtro_de_activacion() {
     }
     comprobar(GetFocus() != tapa, "la tapa recibio el foco del teclado");
 
+    // A left press on the cover: no window is made topmost until the double-click time is over.
+    comprobar(!atendido("windows_generic_MSG", tapa, WM_LBUTTONDOWN, MK_LBUTTON, 0, &r),
+              "WM_LBUTTONDOWN en la tapa fue atendido");
+    poner_encima_nativa(como_handle(otra));
+    comprobar(!es_topmost(otra), "una ventana se puso encima entre las dos pulsaciones");
+    Sleep(GetDoubleClickTime() + 100);
+    poner_encima_nativa(como_handle(otra));
+    comprobar(es_topmost(otra), "pasado el tiempo del doble clic, no se puso encima");
+
     // A dialog owned by the cover gets the foreground once it shows, not before.
     comprobar(!dar_teclado_al_dialogo(como_handle(tapa)),
               "un dialogo que no existe tomo el teclado");

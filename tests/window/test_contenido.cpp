@@ -1,12 +1,23 @@
 #include "entorno.h"
 
+#include "platform/ventana_nativa.h"
 #include "texts/textos.h"
 
 #include <QDir>
 #include <QImageWriter>
 #include <QScopeGuard>
+#include <QWidget>
 
 namespace {
+
+// A dialog opens above its cover: owned by the cover, or where a cover must own no dialog
+// (Windows) by a hidden window that the cover owns, placed over it.
+bool sobre_la_tapa(QWidget* padre, QWidget* tapa) {
+    if (!dialogos_con_dueno_oculto())
+        return padre == tapa;
+    return padre && padre != tapa && padre->isWindow() && padre->parentWidget() == tapa &&
+           !padre->isVisible() && padre->geometry() == tapa->geometry();
+}
 
 const ElementoLienzo* elemento(VentanaTapadora* v, const QString& etiqueta) {
     const ElementoLienzo* hallado = nullptr;
@@ -276,7 +287,7 @@ void TestContenido::insertar_logo() {
 
     e.v2()->insertar_logo();
     QCOMPARE(e.dialogos.size(), size_t(1));
-    QCOMPARE(e.dialogos[0].padre, e.v2()->vista().win);
+    QVERIFY(sobre_la_tapa(e.dialogos[0].padre, e.v2()->vista().win));
     QCOMPARE(e.dialogos[0].titulo, "Choose an image for the logo");
     QCOMPARE(e.dialogos[0].mensaje, "Images (*.bmp *.jpg *.jpeg *.png);;All files (*.*)");
     QVERIFY(e.errores.empty());
@@ -303,7 +314,7 @@ void TestContenido::archivo_que_no_es_imagen() {
     f.close();
     e.v1()->insertar_logo();
     QCOMPARE(e.errores.size(), size_t(1));
-    QCOMPARE(e.errores[0].padre, e.v1()->vista().win);
+    QVERIFY(sobre_la_tapa(e.errores[0].padre, e.v1()->vista().win));
     QCOMPARE(e.errores[0].titulo, "Error al cargar la imagen");
     // The file's name, then the reader's reason.
     const QStringList lineas = e.errores[0].mensaje.split(u'\n');
@@ -371,7 +382,7 @@ void TestContenido::logo_guardado_que_no_se_decodifica() {
     QVERIFY(e.errores.empty());
     QTRY_COMPARE(e.errores.size(), size_t(1));
     QVERIFY(tapas_a_la_vista);
-    QCOMPARE(e.errores[0].padre, e.v1()->vista().win);
+    QVERIFY(sobre_la_tapa(e.errores[0].padre, e.v1()->vista().win));
     QVERIFY(!e.v1()->vista().logo_original);
     QVERIFY(elemento(e.v1(), "cartel"));
     QCOMPARE(DatosVentana(e.programa->config, "v1").logo(), roto);

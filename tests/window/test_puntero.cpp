@@ -17,6 +17,8 @@ private slots:
     void geometria_restaurada_al_reiniciar();
     void segunda_pulsacion_data();
     void segunda_pulsacion();
+    void movida_por_otro_data();
+    void movida_por_otro();
 };
 
 void TestPuntero::cursor_data() {
@@ -204,6 +206,39 @@ void TestPuntero::segunda_pulsacion() {
     QCOMPARE(v->vista().win->geometry(), abierta_en);
     QCOMPARE(DatosVentana(e.programa->config, "v1").geometria(), abierta_en);
     QVERIFY(!v->vista().dragging);
+}
+
+void TestPuntero::movida_por_otro_data() {
+    QTest::addColumn<bool>("con_el_boton_pulsado");
+    QTest::addColumn<QPoint>("delta");
+    QTest::addColumn<QRect>("geometria");
+    QTest::newRow("before a click") << false << QPoint() << QRect(800, 60, 150, 40);
+    QTest::newRow("before a drag") << false << QPoint(30, 20) << QRect(830, 80, 150, 40);
+    QTest::newRow("while the button is held") << true << QPoint() << QRect(800, 60, 150, 40);
+}
+
+// Something other than the program (a window manager, wine's X11 driver) moves a cover: the next
+// press or release puts it back where the program had put it, a drag works from there, and the
+// other place is never saved.
+void TestPuntero::movida_por_otro() {
+    QFETCH(bool, con_el_boton_pulsado);
+    QFETCH(QPoint, delta);
+    QFETCH(QRect, geometria);
+    Entorno e;
+    VentanaTapadora* v = e.v1();
+    QWidget* win = v->vista().win;
+    const QPoint g = win->geometry().topLeft() + QPoint(75, 20);
+    if (!con_el_boton_pulsado)
+        win->move(0, 0);
+    raton(v, QEvent::MouseButtonPress, g, Qt::LeftButton, Qt::LeftButton);
+    if (con_el_boton_pulsado)
+        win->move(0, 0);
+    if (!delta.isNull())
+        raton(v, QEvent::MouseMove, g + delta, Qt::NoButton, Qt::LeftButton);
+    raton(v, QEvent::MouseButtonRelease, g + delta, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(win->geometry(), geometria);
+    QCOMPARE(DatosVentana(e.programa->config, "v1").geometria(), geometria);
+    QCOMPARE(cargar_config(e.ruta), e.programa->config);
 }
 
 QTEST_MAIN(TestPuntero)
