@@ -112,9 +112,14 @@ void VentanaTapadora::finalizar_arrastre(QMouseEvent*) {
 
 // Only the program places a cover. A window manager, or wine's X11 driver when it hands a cover
 // to one, may move it elsewhere: that place is undone at the next press or release, and never
-// saved.
+// saved. But when the place the program gave is lost on the screens there are now (its screen
+// was unplugged, and the system brought the cover onto another), where the system put it stands.
 void VentanaTapadora::volver_a_su_sitio() {
-    if (win->geometry() != puesta)
+    if (win->geometry() == puesta)
+        return;
+    if (geometria_al_arrancar(puesta) != puesta)
+        puesta = win->geometry();
+    else
         poner_geometria(puesta);
 }
 

@@ -19,6 +19,7 @@ private slots:
     void segunda_pulsacion();
     void movida_por_otro_data();
     void movida_por_otro();
+    void movida_por_otro_desde_fuera();
 };
 
 void TestPuntero::cursor_data() {
@@ -239,6 +240,20 @@ void TestPuntero::movida_por_otro() {
     QCOMPARE(win->geometry(), geometria);
     QCOMPARE(DatosVentana(e.programa->config, "v1").geometria(), geometria);
     QCOMPARE(cargar_config(e.ruta), e.programa->config);
+}
+
+// A cover dragged off every screen, then brought back by the system (as when its screen goes
+// away): the place the program gave is lost, so the system's stands and is saved.
+void TestPuntero::movida_por_otro_desde_fuera() {
+    Entorno e;
+    VentanaTapadora* v = e.v1();
+    QWidget* win = v->vista().win;
+    arrastrar(v, QPoint(75, 20), QPoint(20000, 20000));
+    QCOMPARE(win->geometry(), QRect(20800, 20060, 150, 40));
+    win->move(100, 100);
+    arrastrar(v, QPoint(75, 20), QPoint());
+    QCOMPARE(win->geometry(), QRect(100, 100, 150, 40));
+    QCOMPARE(DatosVentana(e.programa->config, "v1").geometria(), QRect(100, 100, 150, 40));
 }
 
 QTEST_MAIN(TestPuntero)
