@@ -66,10 +66,6 @@ void despremultiplicar_avx2(uint8_t* p, int ancho) {
 
 namespace {
 
-inline __m256i juntar_avx2(__m256i alto, __m256i bajo) {
-    return _mm256_add_epi32(_mm256_slli_epi32(alto, BITS_BAJO), bajo);
-}
-
 inline __m256i redondear_avx2(__m256i suma) {
     return _mm256_srai_epi32(_mm256_add_epi32(suma, _mm256_set1_epi32(MEDIO)), BITS_PESO);
 }
@@ -292,7 +288,8 @@ void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, 
                 if constexpr (ALTOS) {
                     producto = _mm256_add_epi32(
                         producto,
-                        juntar_avx2(_mm256_madd_epi16(v, _mm256_set1_epi32(pares[t])), cero));
+                        _mm256_slli_epi32(_mm256_madd_epi16(v, _mm256_set1_epi32(pares[t])),
+                                          BITS_BAJO));
                 }
                 suma[k] = _mm256_add_epi32(suma[k], producto);
             }
