@@ -66,10 +66,6 @@ void despremultiplicar_avx2(uint8_t* p, int ancho) {
 
 namespace {
 
-inline __m256i juntar_avx2(__m256i alto, __m256i bajo) {
-    return _mm256_add_epi32(_mm256_slli_epi32(alto, BITS_BAJO), bajo);
-}
-
 inline __m256i redondear_avx2(__m256i suma) {
     return _mm256_srai_epi32(_mm256_add_epi32(suma, _mm256_set1_epi32(MEDIO)), BITS_PESO);
 }
@@ -113,10 +109,11 @@ void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas,
             desde[r] = fila[r] + static_cast<ptrdiff_t>(inicio[i]) * BYTES;
         }
         const int pasos = (cantidad[i] + 7) / 8;
-        __m256i alto[FILAS], bajo[FILAS];
+        // Each alto product goes into the one sum of its row shifted, as in vertical_avx2.
+        __m256i suma[FILAS];
 #pragma GCC unroll 4
         for (int r = 0; r < FILAS; ++r) {
-            alto[r] = bajo[r] = _mm256_setzero_si256();
+            suma[r] = _mm256_setzero_si256();
         }
         // Outside the steps [con_altos, sin_altos) the alto pairs are zero (see capas.cpp).
         const int con_altos = altos[i].desde >> 3;
@@ -127,19 +124,26 @@ void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas,
                                        _mm256_shuffle_epi32(pesos, 0xAA)};
             const __m256i w_bajo[2] = {_mm256_shuffle_epi32(pesos, 0x55),
                                        _mm256_shuffle_epi32(pesos, 0xFF)};
-#pragma GCC unroll 2
-            for (int h = 0; h < 2; ++h) {
 #pragma GCC unroll 4
-                for (int r = 0; r < FILAS; ++r) {
-                    const __m256i p = _mm256_shuffle_epi8(
+            for (int r = 0; r < FILAS; ++r) {
+                __m256i p[2];
+#pragma GCC unroll 2
+                for (int h = 0; h < 2; ++h) {
+                    p[h] = _mm256_shuffle_epi8(
                         _mm256_broadcastsi128_si256(_mm_loadu_si128(
                             reinterpret_cast<const __m128i*>(desde[r] + (s * 8 + h * 4) * BYTES))),
                         orden);
-                    if constexpr (ALTOS) {
-                        alto[r] = _mm256_add_epi32(alto[r], _mm256_madd_epi16(p, w_alto[h]));
-                    }
-                    bajo[r] = _mm256_add_epi32(bajo[r], _mm256_madd_epi16(p, w_bajo[h]));
                 }
+                __m256i producto = _mm256_add_epi32(_mm256_madd_epi16(p[0], w_bajo[0]),
+                                                    _mm256_madd_epi16(p[1], w_bajo[1]));
+                if constexpr (ALTOS) {
+                    producto = _mm256_add_epi32(
+                        producto,
+                        _mm256_slli_epi32(_mm256_add_epi32(_mm256_madd_epi16(p[0], w_alto[0]),
+                                                           _mm256_madd_epi16(p[1], w_alto[1])),
+                                          BITS_BAJO));
+                }
+                suma[r] = _mm256_add_epi32(suma[r], producto);
             }
         };
         int s = 0;
@@ -155,11 +159,7 @@ void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas,
         if constexpr (FILAS == 4) {
             // The two lanes of rows 0 and 1 added as one vector, and those of rows 2 and 3, then
             // rounded and packed together: lane 0 ends with rows 0 and 2, lane 1 with 1 and 3.
-            __m256i j[4];
-#pragma GCC unroll 4
-            for (int r = 0; r < 4; ++r) {
-                j[r] = juntar_avx2(alto[r], bajo[r]);
-            }
+            const __m256i* j = suma;
             const __m256i s01 =
                 redondear_avx2(_mm256_add_epi32(_mm256_permute2x128_si256(j[0], j[1], 0x20),
                                                 _mm256_permute2x128_si256(j[0], j[1], 0x31)));
@@ -179,7 +179,7 @@ void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas,
         } else {
 #pragma GCC unroll 4
             for (int r = 0; r < FILAS; ++r) {
-                const __m256i s = juntar_avx2(alto[r], bajo[r]);
+                const __m256i s = suma[r];
                 guardar_pixel_sse41(
                     _mm_add_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1)),
                     salida[r] + i * BYTES);
@@ -254,7 +254,9 @@ void horizontal_rgb_avx2(const uint8_t* const* fuente, uint8_t* const* salidas, 
 
 } // namespace
 
-// As vertical_sse41, 32 bytes at a time.
+// As vertical_sse41, 32 bytes at a time. Each alto product is shifted into the one sum of its
+// channels as it comes, the same sum wrapping alike: with a second set of sums the loop has more
+// vectors than registers, and the one it keeps in memory makes every step wait on a store.
 void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, uint8_t* salida,
                    int bytes) {
     const __m256i cero = _mm256_setzero_si256();
@@ -264,10 +266,10 @@ void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, 
     const int sin_altos = e.altos[i].hasta;
     int x = 0;
     for (; x + 32 <= bytes; x += 32) {
-        __m256i alto[4], bajo[4];
+        __m256i suma[4];
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
-            alto[k] = bajo[k] = cero;
+            suma[k] = cero;
         }
         // Outside the pairs [con_altos, sin_altos) the alto pairs are zero (see capas.cpp).
         const auto par = [&]<bool ALTOS>(int t) {
@@ -282,11 +284,14 @@ void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, 
             for (int k = 0; k < 4; ++k) {
                 const __m256i v = k % 2 ? _mm256_unpackhi_epi8(mezcla[k / 2], cero)
                                         : _mm256_unpacklo_epi8(mezcla[k / 2], cero);
+                __m256i producto = _mm256_madd_epi16(v, w_bajo);
                 if constexpr (ALTOS) {
-                    alto[k] = _mm256_add_epi32(alto[k],
-                                               _mm256_madd_epi16(v, _mm256_set1_epi32(pares[t])));
+                    producto = _mm256_add_epi32(
+                        producto,
+                        _mm256_slli_epi32(_mm256_madd_epi16(v, _mm256_set1_epi32(pares[t])),
+                                          BITS_BAJO));
                 }
-                bajo[k] = _mm256_add_epi32(bajo[k], _mm256_madd_epi16(v, w_bajo));
+                suma[k] = _mm256_add_epi32(suma[k], producto);
             }
         };
         int t = 0;
@@ -299,13 +304,12 @@ void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, 
         for (; t < cantidad; t += 2) {
             par.template operator()<false>(t);
         }
-        __m256i s[4];
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
-            s[k] = redondear_avx2(juntar_avx2(alto[k], bajo[k]));
+            suma[k] = redondear_avx2(suma[k]);
         }
-        const __m256i r =
-            _mm256_packus_epi16(_mm256_packs_epi32(s[0], s[1]), _mm256_packs_epi32(s[2], s[3]));
+        const __m256i r = _mm256_packus_epi16(_mm256_packs_epi32(suma[0], suma[1]),
+                                              _mm256_packs_epi32(suma[2], suma[3]));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(salida + x), r);
     }
     if (x < bytes) {
