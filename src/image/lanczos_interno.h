@@ -154,8 +154,9 @@ void preparar_digitos_h(Eje& e);
 void premultiplicar_portable(const uint8_t* o, uint8_t* d, int n);
 void expandir_rgb_portable(const uint8_t* o, uint8_t* d, int n);
 void despremultiplicar_portable(uint8_t* p, int ancho);
-// A row of `ancho` 24-bit pixels made RGBA with alpha 255 in place, the row having room for them.
-void completar_rgb_portable(uint8_t* p, int ancho);
+// A row of `ancho` 24-bit pixels made RGBA with alpha 255 in place, the row having room for them;
+// only pixels [desde, ancho) when `desde` is given.
+void completar_rgb_portable(uint8_t* p, int ancho, int desde = 0);
 void vertical_portable(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, uint8_t* salida,
                        int bytes);
 

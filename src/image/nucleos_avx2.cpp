@@ -321,15 +321,7 @@ void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, 
 // read from 3x reach no further than 4x + 32, where the pixels after them went.
 void completar_rgb_avx2(uint8_t* p, int ancho) {
     const int enteros = ancho / 8 * 8;
-    for (int x = ancho - 1; x >= enteros; --x) {
-        const uint8_t r = p[x * 3];
-        const uint8_t g = p[x * 3 + 1];
-        const uint8_t b = p[x * 3 + 2];
-        p[x * 4] = r;
-        p[x * 4 + 1] = g;
-        p[x * 4 + 2] = b;
-        p[x * 4 + 3] = 255;
-    }
+    completar_rgb_portable(p, ancho, enteros);
     const __m256i orden = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
                                            1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m256i alfa = _mm256_set1_epi32(static_cast<int>(0xFF000000u));

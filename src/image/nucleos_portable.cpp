@@ -35,8 +35,8 @@ void expandir_rgb_portable(const uint8_t* o, uint8_t* d, int n) {
 }
 
 // From the last pixel back, so that no pixel is overwritten before it is read.
-void completar_rgb_portable(uint8_t* p, int ancho) {
-    for (int x = ancho - 1; x >= 0; --x) {
+void completar_rgb_portable(uint8_t* p, int ancho, int desde) {
+    for (int x = ancho - 1; x >= desde; --x) {
         const uint8_t r = p[x * 3];
         const uint8_t g = p[x * 3 + 1];
         const uint8_t b = p[x * 3 + 2];
