@@ -8,26 +8,9 @@
 #include <cstring>
 #include <memory>
 
-// Without window regions the shape is left as it is.
-void redondear_region_nativa(std::uintptr_t, int, int, int) {}
-
-bool poner_encima_nativa(std::uintptr_t) {
-    return false;
-}
-
-// X11 has no such style: Qt::WindowDoesNotAcceptFocus already asks the window manager not to
-// focus the covers.
-void no_activar_nativa(std::uintptr_t) {}
-
-bool atender_mensaje_nativo(const char*, void*, std::intptr_t*) {
-    return false;
-}
-
-void dar_teclado_al_menu(std::uintptr_t) {}
-
-bool dar_teclado_al_dialogo(std::uintptr_t) {
-    return true;
-}
+// X11 has no window style that keeps the focus off the covers: Qt::WindowDoesNotAcceptFocus
+// already asks the window manager not to focus them. The rest of what only Windows has is in
+// ventana_nativa_sin_win32.cpp.
 
 namespace {
 
@@ -101,10 +84,6 @@ void devolver_teclado(std::uintptr_t ventana) {
         xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, id, XCB_CURRENT_TIME);
     }
     xcb_flush(c);
-}
-
-bool dialogos_con_dueno_oculto() {
-    return false;
 }
 
 const char* comando_instalar_imagenes() {
