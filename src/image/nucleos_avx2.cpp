@@ -205,10 +205,10 @@ void horizontal_avx2(const uint8_t* const* filas, uint8_t* const* salidas, int c
     horizontal_avx2_tramo<4>(filas, salidas, cuantas, e, 0, e.m, 0);
 }
 
-// The bytes a step's loads of output i reach, from its first pixel: the last of them reads 16
-// bytes from its last four pixels.
-int alcance_rgb(const Eje& e, int i) {
-    return ((e.cantidad[i] + 7) / 8 * 8 - 4) * 3 + 16;
+// The bytes the steps' loads of an output of `taps` taps reach, from its first pixel: the last
+// of them reads 16 bytes from its last four pixels.
+int alcance_rgb(int taps) {
+    return ((taps + 7) / 8 * 8 - 4) * 3 + 16;
 }
 
 // Bytes of scratch for the rows' last pixels: the outputs whose loads would reach past their
@@ -222,14 +222,14 @@ void horizontal_rgb_avx2(const uint8_t* const* fuente, uint8_t* const* salidas, 
     const ptrdiff_t bytes_fila = static_cast<ptrdiff_t>(e.n) * 3;
     // The first output whose loads would reach past the row; every later one starts as far
     // right, but may reach less far. None reaches further than a whole kernel's steps.
-    const int alcance_maximo = ((e.ksize + 7) / 8 * 8 - 4) * 3 + 16;
+    const int alcance_maximo = alcance_rgb(e.ksize);
     int borde = e.m;
     for (int i = e.m - 1; i >= 0; --i) {
         const ptrdiff_t principio = static_cast<ptrdiff_t>(e.inicio[i]) * 3;
         if (principio + alcance_maximo <= bytes_fila) {
             break;
         }
-        if (principio + alcance_rgb(e, i) > bytes_fila) {
+        if (principio + alcance_rgb(e.cantidad[i]) > bytes_fila) {
             borde = i;
         }
     }
