@@ -1,9 +1,10 @@
-// redibujo_bench [FRAMES] Times the live-resize redraw of a cover showing a 6000x4000 camera-sized
-// logo, offscreen: for each size of a drag, the cover's canvas takes the size, as it does when
-// its window is resized (the cover lays the logo out again for it), and is painted into a pixmap,
-// which resamples the logo. Prints the median and the 95th percentile of the frame times, and
-// the median time to read a picture of the logo's size once, taken after every frame: on a shared
-// machine it shows how much memory the neighbours left during the same minutes.
+// redibujo_bench [--simd=portable|sse41|avx2|avx512] [FRAMES] Times the live-resize redraw of a
+// cover showing a 6000x4000 camera-sized logo, offscreen: for each size of a drag, the cover's
+// canvas takes the size, as it does when its window is resized (the cover lays the logo out again
+// for it), and is painted into a pixmap, which resamples the logo. Prints the median and the 95th
+// percentile of the frame times, and the median time to read a picture of the logo's size once,
+// taken after every frame: on a shared machine it shows how much memory the neighbours left during
+// the same minutes.
 #include "app/programa.h"
 #include "image/lanczos.h"
 #include "lectura.h"
@@ -80,7 +81,26 @@ int main(int argc, char** argv) {
     }
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + pantalla.toLocal8Bit());
     QApplication app(argc, argv);
-    const int cuadros = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 120;
+    QStringList argumentos = app.arguments().mid(1);
+    NivelSimd nivel = nivel_simd_del_procesador();
+    if (!argumentos.isEmpty() && argumentos.first().startsWith(QLatin1String("--simd="))) {
+        const QString valor = argumentos.takeFirst().mid(7);
+        bool conocido = false;
+        for (const NivelSimd n :
+             {NivelSimd::portable, NivelSimd::sse41, NivelSimd::avx2, NivelSimd::avx512}) {
+            if (valor == QLatin1String(nombre_nivel_simd(n))) {
+                nivel = std::min(n, nivel);
+                conocido = true;
+            }
+        }
+        if (!conocido) {
+            std::fprintf(stderr, "usage: redibujo_bench [--simd=portable|sse41|avx2|avx512] "
+                                 "[FRAMES]\n");
+            return 2;
+        }
+    }
+    limitar_lanczos(nivel, 0);
+    const int cuadros = argumentos.isEmpty() ? 120 : std::max(1, argumentos.first().toInt());
 
     const QString ruta_logo = carpeta.filePath("foto.jpg");
     const QImage original = foto(6000, 4000);
@@ -124,7 +144,7 @@ int main(int argc, char** argv) {
         lecturas.push_back(leer_una_vez(original, hilos));
     }
     std::printf("logo=6000x4000 frames=%d sizes=400x300..1000x700 threads=%d simd=%s\n", cuadros,
-                hilos, nombre_nivel_simd(nivel_simd_del_procesador()));
+                hilos, nombre_nivel_simd(nivel));
     std::printf("read_ms=%.3f\n", percentil(lecturas, 0.5));
     std::printf("median_ms=%.3f p95_ms=%.3f max_ms=%.3f\n", percentil(tiempos, 0.5),
                 percentil(tiempos, 0.95), percentil(tiempos, 1.0));
