@@ -96,11 +96,12 @@ bool repartir_pares(Eje& e, int xx) {
     return true;
 }
 
-// AVX2's, eight taps in a vector of eight values: its lane 0 holds the alto and bajo pairs of
-// taps 0-1, then of taps 4-5; lane 1 those of taps 2-3, then of 6-7. The first four taps take
-// the first pair of each lane, the next four the second.
+// AVX2's, eight taps a step in four vectors of eight values, each spread as the kernel multiplies
+// it, so that it needs no shuffle of its own: the bajo pairs of taps 0-3, then of taps 4-7, then
+// the alto pairs alike. In each, lane 0 holds the pair of the first two taps four times, lane 1
+// that of the next two.
 void preparar_pares_h_256(Eje& e) {
-    e.paso_capas = (e.ksize + 7) / 8 * 8;
+    e.paso_capas = (e.ksize + 7) / 8 * 32;
     e.capas.assign(static_cast<size_t>(e.m) * e.paso_capas, 0);
     e.altos.assign(e.m, Tramo{});
 }
@@ -112,20 +113,21 @@ bool repartir_pares_h_256(Eje& e, int xx) {
         return t < cantidad ? e.pesos[fila + t] : 0;
     };
     int32_t* v = &e.capas[static_cast<size_t>(xx) * e.paso_capas];
-    // Where in the eight values the pair of taps 2j, 2j + 1 goes.
-    constexpr int lugar[4] = {0, 4, 2, 6};
     Tramo altos;
-    for (int t = 0; t < cantidad; t += 8, v += 8) {
+    for (int t = 0; t < cantidad; t += 8, v += 32) {
         bool enteros = true;
-        for (int j = 0; j < 4; ++j) {
-            enteros &= cabe_16(peso(t + 2 * j)) && cabe_16(peso(t + 2 * j + 1));
+        for (int j = 0; j < 8; ++j) {
+            enteros &= cabe_16(peso(t + j));
         }
-        // A step takes both halves of all its taps or of none.
+        // A step takes both halves of all its taps or of none. Pair j (taps 2j, 2j + 1) goes to
+        // the vector of its half of the step, in the lane of its place in that half.
         for (int j = 0; j < 4; ++j) {
             const int32_t a = peso(t + 2 * j);
             const int32_t b = peso(t + 2 * j + 1);
-            v[lugar[j]] = enteros ? 0 : par_alto(a, b);
-            v[lugar[j] + 1] = enteros ? par_entero(a, b) : par_bajo(a, b);
+            int32_t* const bajo = v + (j / 2) * 8 + (j % 2) * 4;
+            int32_t* const alto = bajo + 16;
+            std::fill(bajo, bajo + 4, enteros ? par_entero(a, b) : par_bajo(a, b));
+            std::fill(alto, alto + 4, enteros ? 0 : par_alto(a, b));
         }
         if (!enteros) {
             incluir(altos, t, t + 8);

@@ -76,8 +76,8 @@ inline __m256i redondear_avx2(__m256i suma) {
     d + 0, -1, d + 3, -1, d + 1, -1, d + 4, -1, d + 2, -1, d + 5, -1, -1, -1, -1, -1
 
 // Eight taps a step, in two loads of four pixels, each 128-bit lane taking a pair of them. The
-// step's weights come in one vector (see repartir_pares_h_256), from which an in-lane shuffle
-// gives each half its pairs: no index vectors, so that the sums of four rows stay in registers.
+// step's weights come spread as they are multiplied (see repartir_pares_h_256): loads, which
+// leave the shuffle units to the pixels.
 // Outputs [desde_i, hasta_i), from rows whose first pixel is column `origen`. With BYTES 3 the
 // rows are 24-bit pixels, read as they are (no pass over them first), and so are the outputs:
 // each is stored as four bytes, the last of which the next output overwrites.
@@ -119,11 +119,13 @@ void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas,
         const int con_altos = altos[i].desde >> 3;
         const int sin_altos = altos[i].hasta >> 3;
         const auto paso = [&]<bool ALTOS>(int s) {
-            const __m256i pesos = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + s * 8));
-            const __m256i w_alto[2] = {_mm256_shuffle_epi32(pesos, 0x00),
-                                       _mm256_shuffle_epi32(pesos, 0xAA)};
-            const __m256i w_bajo[2] = {_mm256_shuffle_epi32(pesos, 0x55),
-                                       _mm256_shuffle_epi32(pesos, 0xFF)};
+            const __m256i* const pesos = reinterpret_cast<const __m256i*>(w + s * 32);
+            const __m256i w_bajo[2] = {_mm256_loadu_si256(pesos), _mm256_loadu_si256(pesos + 1)};
+            __m256i w_alto[2];
+            if constexpr (ALTOS) {
+                w_alto[0] = _mm256_loadu_si256(pesos + 2);
+                w_alto[1] = _mm256_loadu_si256(pesos + 3);
+            }
 #pragma GCC unroll 4
             for (int r = 0; r < FILAS; ++r) {
                 __m256i p[2];
