@@ -254,63 +254,86 @@ void horizontal_rgb_avx2(const uint8_t* const* fuente, uint8_t* const* salidas, 
 
 } // namespace
 
-// As vertical_sse41, 32 bytes at a time. Each alto product is shifted into the one sum of its
-// channels as it comes, the same sum wrapping alike: with a second set of sums the loop has more
-// vectors than registers, and the one it keeps in memory makes every step wait on a store.
+// As vertical_sse41, 32 bytes at a time. Two source rows interleaved in 16-bit units give, in
+// each 32-bit value, bytes 2k and 2k + 1 of both rows: a mask takes the pair of byte 2k, a shift
+// that of byte 2k + 1, so that the rows are widened with one unpack per 16 bytes. The sums thus
+// hold the even bytes of each half lane apart from the odd ones, and the last step puts them
+// back in order. The alto products go to sums of their own, shifted once at the end (the same
+// sums, wrapping alike): the eight stay in registers with no more than two vectors of the rows
+// live at a time.
 void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, uint8_t* salida,
                    int bytes) {
     const __m256i cero = _mm256_setzero_si256();
+    const __m256i medio = _mm256_set1_epi32(MEDIO);
+    const __m256i par_bajo = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i en_orden = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15,
+                                              0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
     const int cantidad = e.cantidad[i];
+    const int juntas = cantidad & ~1;
     const int32_t* pares = &e.capas[static_cast<size_t>(i) * e.paso_capas];
     const int con_altos = e.altos[i].desde;
     const int sin_altos = e.altos[i].hasta;
     int x = 0;
     for (; x + 32 <= bytes; x += 32) {
+        // Per half lane: bytes 0, 2, 4, 6; 1, 3, 5, 7; 8, 10, 12, 14; 9, 11, 13, 15.
+        // The bajo sums start from the rounding's half.
+        __m256i bajo[4];
+        __m256i alto[4];
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            bajo[k] = medio;
+            alto[k] = cero;
+        }
+        // A lone last tap takes its row twice, with a zero weight the second time.
+        const auto par = [&]<bool ALTOS, bool SOLA>(int t) {
+            const uint8_t* p = primera + x + t * paso;
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i b =
+                SOLA ? a : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + paso));
+            const __m256i w_bajo = _mm256_set1_epi32(pares[t + 1]);
+            const __m256i w_alto = _mm256_set1_epi32(pares[t]);
+            const auto sumar = [&](int k, __m256i v) {
+                bajo[k] = _mm256_add_epi32(bajo[k], _mm256_madd_epi16(v, w_bajo));
+                if constexpr (ALTOS) {
+                    alto[k] = _mm256_add_epi32(alto[k], _mm256_madd_epi16(v, w_alto));
+                }
+            };
+            const __m256i mezcla_lo = _mm256_unpacklo_epi16(a, b);
+            const __m256i mezcla_hi = _mm256_unpackhi_epi16(a, b);
+            sumar(0, _mm256_and_si256(mezcla_lo, par_bajo));
+            sumar(1, _mm256_srli_epi16(mezcla_lo, 8));
+            sumar(2, _mm256_and_si256(mezcla_hi, par_bajo));
+            sumar(3, _mm256_srli_epi16(mezcla_hi, 8));
+        };
+        // Outside the pairs [con_altos, sin_altos) the alto pairs are zero (see capas.cpp).
+        int t = 0;
+        for (; t < con_altos && t < juntas; t += 2) {
+            par.template operator()<false, false>(t);
+        }
+        for (; t < sin_altos && t < juntas; t += 2) {
+            par.template operator()<true, false>(t);
+        }
+        for (; t < juntas; t += 2) {
+            par.template operator()<false, false>(t);
+        }
+        if (t < cantidad) {
+            if (t < sin_altos && t >= con_altos) {
+                par.template operator()<true, true>(t);
+            } else {
+                par.template operator()<false, true>(t);
+            }
+        }
         __m256i suma[4];
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
-            suma[k] = cero;
+            suma[k] = _mm256_srai_epi32(
+                _mm256_add_epi32(_mm256_slli_epi32(alto[k], BITS_BAJO), bajo[k]), BITS_PESO);
         }
-        // Outside the pairs [con_altos, sin_altos) the alto pairs are zero (see capas.cpp).
-        const auto par = [&]<bool ALTOS>(int t) {
-            const uint8_t* p = primera + x + t * paso;
-            const __m256i w_bajo = _mm256_set1_epi32(pares[t + 1]);
-            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-            const __m256i b = t + 1 < cantidad
-                                  ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + paso))
-                                  : a;
-            const __m256i mezcla[2] = {_mm256_unpacklo_epi8(a, b), _mm256_unpackhi_epi8(a, b)};
-#pragma GCC unroll 4
-            for (int k = 0; k < 4; ++k) {
-                const __m256i v = k % 2 ? _mm256_unpackhi_epi8(mezcla[k / 2], cero)
-                                        : _mm256_unpacklo_epi8(mezcla[k / 2], cero);
-                __m256i producto = _mm256_madd_epi16(v, w_bajo);
-                if constexpr (ALTOS) {
-                    producto = _mm256_add_epi32(
-                        producto,
-                        _mm256_slli_epi32(_mm256_madd_epi16(v, _mm256_set1_epi32(pares[t])),
-                                          BITS_BAJO));
-                }
-                suma[k] = _mm256_add_epi32(suma[k], producto);
-            }
-        };
-        int t = 0;
-        for (; t < con_altos; t += 2) {
-            par.template operator()<false>(t);
-        }
-        for (; t < sin_altos; t += 2) {
-            par.template operator()<true>(t);
-        }
-        for (; t < cantidad; t += 2) {
-            par.template operator()<false>(t);
-        }
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
-            suma[k] = redondear_avx2(suma[k]);
-        }
-        const __m256i r = _mm256_packus_epi16(_mm256_packs_epi32(suma[0], suma[1]),
-                                              _mm256_packs_epi32(suma[2], suma[3]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(salida + x), r);
+        // Each half lane's even bytes, then its odd ones, interleaved.
+        const __m256i r = _mm256_packus_epi16(_mm256_packs_epi32(suma[0], suma[2]),
+                                              _mm256_packs_epi32(suma[1], suma[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(salida + x),
+                            _mm256_shuffle_epi8(r, en_orden));
     }
     if (x < bytes) {
         vertical_sse41(primera + x, paso, e, i, salida + x, bytes - x);
