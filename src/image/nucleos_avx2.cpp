@@ -341,6 +341,7 @@ EN_LINEA __m256i bloque_vertical(const uint8_t* p, ptrdiff_t paso, const PesosVe
 
 } // namespace
 
+// As vertical_sse41, a block at a time.
 void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, uint8_t* salida,
                    int bytes) {
     const __m256i en_orden = _mm256_setr_epi8(EN_ORDEN, EN_ORDEN);
@@ -371,11 +372,11 @@ void completar_rgb_avx2(uint8_t* p, int ancho) {
     }
 }
 
-// From rows of 24-bit pixels, 32 of them (three blocks) at a time, each eight stored as RGBA
-// with alpha 255: the 32-bit values of one or two blocks that hold their bytes, blended and
-// permuted to 12 bytes per 128-bit lane, then one shuffle puts the bytes in place, from where
-// bloque_vertical leaves them. The last pixels, fewer than 32, are made as 24 bits and then
-// widened in place.
+// From rows of 24-bit pixels to RGBA with alpha 255, 32 pixels (three blocks) at a time: for
+// each eight, the 32-bit values of the one or two blocks that hold their bytes are blended and
+// permuted to 12 bytes a 128-bit lane, and one shuffle takes those from where bloque_vertical
+// leaves them to their places. The last pixels, fewer than 32, are made as 24 bits and widened
+// in place.
 void vertical_rgb_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, uint8_t* salida,
                        int ancho) {
     // Generated from where bloque_vertical leaves each byte; the first and third eight pixels
