@@ -341,18 +341,21 @@ EN_LINEA __m256i bloque_vertical(const uint8_t* p, ptrdiff_t paso, const PesosVe
 
 } // namespace
 
-// As vertical_sse41, a block at a time.
+// As vertical_sse41, a block at a time. The last bytes, fewer than a block, are made as part of
+// a block that ends where the row does, which makes the bytes it shares with the one before
+// again, the same: with a long kernel the smaller kernels would take far longer over them.
 void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, uint8_t* salida,
                    int bytes) {
     const __m256i en_orden = _mm256_setr_epi8(EN_ORDEN, EN_ORDEN);
+    if (bytes < 32) {
+        vertical_sse41(primera, paso, e, i, salida, bytes);
+        return;
+    }
     const PesosVertical w(e, i);
-    int x = 0;
-    for (; x + 32 <= bytes; x += 32) {
+    for (int x = 0; x < bytes; x += 32) {
+        x = x + 32 <= bytes ? x : bytes - 32;
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(salida + x),
                             _mm256_shuffle_epi8(bloque_vertical(primera + x, paso, w), en_orden));
-    }
-    if (x < bytes) {
-        vertical_sse41(primera + x, paso, e, i, salida + x, bytes - x);
     }
 }
 
@@ -375,8 +378,8 @@ void completar_rgb_avx2(uint8_t* p, int ancho) {
 // From rows of 24-bit pixels to RGBA with alpha 255, 32 pixels (three blocks) at a time: for
 // each eight, the 32-bit values of the one or two blocks that hold their bytes are blended and
 // permuted to 12 bytes a 128-bit lane, and one shuffle takes those from where bloque_vertical
-// leaves them to their places. The last pixels, fewer than 32, are made as 24 bits and widened
-// in place.
+// leaves them to their places. As in vertical_avx2, the last pixels are made in a group that
+// ends with the row; a row of fewer than 32 is made as 24 bits and widened in place.
 void vertical_rgb_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, uint8_t* salida,
                        int ancho) {
     // Generated from where bloque_vertical leaves each byte; the first and third eight pixels
@@ -392,9 +395,14 @@ void vertical_rgb_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int
             _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, indices), orden[j]);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_or_si256(pixeles, alfa));
     };
+    if (ancho < 32) {
+        vertical_avx2(primera, paso, e, i, salida, ancho * 3);
+        completar_rgb_avx2(salida, ancho);
+        return;
+    }
     const PesosVertical w(e, i);
-    int x = 0;
-    for (; x + 32 <= ancho; x += 32) {
+    for (int x = 0; x < ancho; x += 32) {
+        x = x + 32 <= ancho ? x : ancho - 32;
         const uint8_t* p = primera + x * 3;
         uint8_t* d = salida + x * 4;
         const __m256i r0 = bloque_vertical(p, paso, w);
@@ -406,10 +414,6 @@ void vertical_rgb_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int
         guardar(d + 64, _mm256_blend_epi32(r2, r1, 0xF0), _mm256_setr_epi32(4, 5, 6, 7, 5, 7, 0, 2),
                 0);
         guardar(d + 96, r2, _mm256_setr_epi32(1, 3, 4, 6, 4, 5, 6, 7), 1);
-    }
-    if (x < ancho) {
-        vertical_avx2(primera + x * 3, paso, e, i, salida + x * 4, (ancho - x) * 3);
-        completar_rgb_avx2(salida + x * 4, ancho - x);
     }
 }
 
