@@ -7,14 +7,6 @@
 
 #include <immintrin.h>
 
-#if defined(__GNUC__) || defined(__clang__)
-// For the pieces of the innermost loops, which GCC stops inlining once they are called from
-// more than one place.
-#define EN_LINEA __attribute__((always_inline)) inline
-#else
-#define EN_LINEA __forceinline
-#endif
-
 namespace remuestreo {
 
 constexpr __mmask16 TODO_512 = 0xFFFF;

@@ -108,6 +108,18 @@ void filtrar_filas(const PasoHorizontal& paso_h, const Eje& eje_x, const uint8_t
     paso_h.filtrar(fuentes, salidas, cuantas, eje_x, memoria);
 }
 
+// Output row i of the vertical pass, `ancho` pixels, from rows of pixels of `bytes` bytes, made
+// RGBA with straight alpha by `acabar`; or in one pass, from 24-bit rows, where the level can.
+void fila_vertical(const Nucleos& k, const uint8_t* primera, ptrdiff_t paso, const Eje& eje_y,
+                   int i, uint8_t* fila, int ancho, int bytes, void (*acabar)(uint8_t*, int)) {
+    if (bytes == 3 && k.vertical_rgb) {
+        k.vertical_rgb(primera, paso, eje_y, i, fila, ancho);
+        return;
+    }
+    k.vertical(primera, paso, eje_y, i, fila, ancho * bytes);
+    acabar(fila, ancho);
+}
+
 // The bytes from one row to the next of the horizontal pass's output, `ancho` pixels of `bytes`
 // a row: whole cache lines, so that its vector stores each fill one instead of straddling two,
 // with room for a 24-bit pixel stored as four bytes at the end.
@@ -167,10 +179,8 @@ bool ambas_pasadas(const QImage& fuente, const Eje& eje_x, const Eje& eje_y, con
                               memoria);
                 hechas += cuantas;
             }
-            uint8_t* const fila = bits_salida + i * paso_salida;
-            k.vertical(filas + (desde - arriba) * paso_ventana, paso_ventana, eje_y, i, fila,
-                       mx * paso_h.bytes);
-            paso_h.acabar(fila, mx);
+            fila_vertical(k, filas + (desde - arriba) * paso_ventana, paso_ventana, eje_y, i,
+                          bits_salida + i * paso_salida, mx, paso_h.bytes, paso_h.acabar);
         }
         return true;
     });
@@ -222,6 +232,7 @@ QImage redimensionar(const QImage& fuente, QSize destino) {
     if (!eje_y.cabe) {
         eje_y = calcular_eje(ny, my, *avx2.pesos_v);
         k.vertical = avx2.vertical;
+        k.vertical_rgb = avx2.vertical_rgb;
     }
     // Source rows the vertical pass reads: [y0, y1).
     const int y0 = vertical ? eje_y.inicio[0] : 0;
@@ -301,10 +312,9 @@ QImage redimensionar(const QImage& fuente, QSize destino) {
         const int hilos = hilos_para(trabajo);
         bien = en_paralelo(my, tamano_bloque(my, hilos, 1), hilos, [&](int i0, int i1) {
             for (int i = i0; i < i1; ++i) {
-                uint8_t* const fila = bits_salida + i * paso_salida;
-                k.vertical(bits_intermedia + (eje_y.inicio[i] - y0) * paso_intermedia,
-                           paso_intermedia, eje_y, i, fila, mx * bytes);
-                acabar(fila, mx);
+                fila_vertical(k, bits_intermedia + (eje_y.inicio[i] - y0) * paso_intermedia,
+                              paso_intermedia, eje_y, i, bits_salida + i * paso_salida, mx, bytes,
+                              acabar);
             }
             return true;
         });

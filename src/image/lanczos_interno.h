@@ -16,6 +16,14 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__GNUC__) || defined(__clang__)
+// For the pieces of the kernels' innermost loops, which GCC stops inlining once they are called
+// from more than one place.
+#define EN_LINEA __attribute__((always_inline)) inline
+#else
+#define EN_LINEA __forceinline
+#endif
+
 namespace remuestreo {
 
 constexpr int BITS_PESO = 22;
@@ -99,6 +107,10 @@ struct Nucleos {
     PasoHorizontal horizontal_rgb;
     void (*vertical)(const uint8_t* primera, ptrdiff_t paso, const Eje&, int i, uint8_t* salida,
                      int bytes);
+    // When not null, what `vertical` and then horizontal_rgb's `acabar` make of rows of 24-bit
+    // pixels, `ancho` of them, in one pass.
+    void (*vertical_rgb)(const uint8_t* primera, ptrdiff_t paso, const Eje&, int i, uint8_t* salida,
+                         int ancho);
     void (*despremultiplicar)(uint8_t*, int);
     const FormaPesos* pesos_h;
     const FormaPesos* pesos_v;

@@ -256,66 +256,108 @@ void horizontal_rgb_avx2(const uint8_t* const* fuente, uint8_t* const* salidas, 
 
 } // namespace
 
-// As vertical_sse41, 32 bytes at a time. Each alto product is shifted into the one sum of its
-// channels as it comes, the same sum wrapping alike: with a second set of sums the loop has more
-// vectors than registers, and the one it keeps in memory makes every step wait on a store.
+namespace {
+
+// Output i's weights as the vertical pass reads them.
+struct PesosVertical {
+    const int32_t* pares;
+    int cantidad;
+    int con_altos;
+    int sin_altos;
+
+    PesosVertical(const Eje& e, int i)
+        : pares(&e.capas[static_cast<size_t>(i) * e.paso_capas])
+        , cantidad(e.cantidad[i])
+        , con_altos(e.altos[i].desde)
+        , sin_altos(e.altos[i].hasta) {}
+};
+
+// Taps t and t + 1 of bloque_vertical, from `fila`, the first of their rows, into its sums; a
+// lone last tap takes its row twice, with a zero weight the second time. Here and in
+// bloque_vertical, forced inline: GCC keeps the sums in memory when either is called apart.
+template <bool ALTOS, bool SOLA>
+EN_LINEA void par_vertical(__m256i (&bajo)[4], __m256i (&alto)[4], const uint8_t* fila,
+                           ptrdiff_t paso, const int32_t* par) {
+    const __m256i par_bajo = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fila));
+    const __m256i b = SOLA ? a : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fila + paso));
+    const __m256i mezcla[2] = {_mm256_unpacklo_epi16(a, b), _mm256_unpackhi_epi16(a, b)};
+    const __m256i w_alto = _mm256_set1_epi32(par[0]);
+    const __m256i w_bajo = _mm256_set1_epi32(par[1]);
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        const __m256i v =
+            k % 2 ? _mm256_srli_epi16(mezcla[k / 2], 8) : _mm256_and_si256(mezcla[k / 2], par_bajo);
+        bajo[k] = _mm256_add_epi32(bajo[k], _mm256_madd_epi16(v, w_bajo));
+        if constexpr (ALTOS) {
+            alto[k] = _mm256_add_epi32(alto[k], _mm256_madd_epi16(v, w_alto));
+        }
+    }
+}
+
+// 32 bytes of an output row of the vertical pass, from `p` in its first source row. Two source
+// rows interleaved in 16-bit units give, in each 32-bit value, bytes 2k and 2k + 1 of both rows:
+// a mask takes the pair of byte 2k, a shift that of byte 2k + 1, so that the rows are widened
+// with one unpack per 16 bytes. Each 16 bytes of the result thus come as their even bytes, then
+// their odd ones (see EN_ORDEN). The alto products go to sums of their own, shifted once at the
+// end (the same sums, wrapping alike): the eight stay in registers with no more than two vectors
+// of the rows live at a time.
+EN_LINEA __m256i bloque_vertical(const uint8_t* p, ptrdiff_t paso, const PesosVertical& w) {
+    // Per 16 bytes: bytes 0, 2, 4, 6; 1, 3, 5, 7; 8, 10, 12, 14; 9, 11, 13, 15. The bajo sums
+    // start from the rounding's half.
+    const __m256i medio = _mm256_set1_epi32(MEDIO);
+    const __m256i cero = _mm256_setzero_si256();
+    __m256i bajo[4] = {medio, medio, medio, medio};
+    __m256i alto[4] = {cero, cero, cero, cero};
+    // Outside the pairs [con_altos, sin_altos) the alto pairs are zero (see capas.cpp).
+    const int juntas = w.cantidad & ~1;
+    int t = 0;
+    for (; t < w.con_altos && t < juntas; t += 2) {
+        par_vertical<false, false>(bajo, alto, p + t * paso, paso, w.pares + t);
+    }
+    for (; t < w.sin_altos && t < juntas; t += 2) {
+        par_vertical<true, false>(bajo, alto, p + t * paso, paso, w.pares + t);
+    }
+    for (; t < juntas; t += 2) {
+        par_vertical<false, false>(bajo, alto, p + t * paso, paso, w.pares + t);
+    }
+    if (t < w.cantidad) {
+        if (t < w.sin_altos && t >= w.con_altos) {
+            par_vertical<true, true>(bajo, alto, p + t * paso, paso, w.pares + t);
+        } else {
+            par_vertical<false, true>(bajo, alto, p + t * paso, paso, w.pares + t);
+        }
+    }
+    __m256i suma[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        suma[k] = _mm256_srai_epi32(
+            _mm256_add_epi32(_mm256_slli_epi32(alto[k], BITS_BAJO), bajo[k]), BITS_PESO);
+    }
+    return _mm256_packus_epi16(_mm256_packs_epi32(suma[0], suma[2]),
+                               _mm256_packs_epi32(suma[1], suma[3]));
+}
+
+// Where in each 16 bytes of bloque_vertical's result byte j is.
+#define EN_ORDEN 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15
+
+} // namespace
+
+// As vertical_sse41, a block at a time. The last bytes, fewer than a block, are made as part of
+// a block that ends where the row does, which makes the bytes it shares with the one before
+// again, the same: with a long kernel the smaller kernels would take far longer over them.
 void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, uint8_t* salida,
                    int bytes) {
-    const __m256i cero = _mm256_setzero_si256();
-    const int cantidad = e.cantidad[i];
-    const int32_t* pares = &e.capas[static_cast<size_t>(i) * e.paso_capas];
-    const int con_altos = e.altos[i].desde;
-    const int sin_altos = e.altos[i].hasta;
-    int x = 0;
-    for (; x + 32 <= bytes; x += 32) {
-        __m256i suma[4];
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
-            suma[k] = cero;
-        }
-        // Outside the pairs [con_altos, sin_altos) the alto pairs are zero (see capas.cpp).
-        const auto par = [&]<bool ALTOS>(int t) {
-            const uint8_t* p = primera + x + t * paso;
-            const __m256i w_bajo = _mm256_set1_epi32(pares[t + 1]);
-            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-            const __m256i b = t + 1 < cantidad
-                                  ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + paso))
-                                  : a;
-            const __m256i mezcla[2] = {_mm256_unpacklo_epi8(a, b), _mm256_unpackhi_epi8(a, b)};
-#pragma GCC unroll 4
-            for (int k = 0; k < 4; ++k) {
-                const __m256i v = k % 2 ? _mm256_unpackhi_epi8(mezcla[k / 2], cero)
-                                        : _mm256_unpacklo_epi8(mezcla[k / 2], cero);
-                __m256i producto = _mm256_madd_epi16(v, w_bajo);
-                if constexpr (ALTOS) {
-                    producto = _mm256_add_epi32(
-                        producto,
-                        _mm256_slli_epi32(_mm256_madd_epi16(v, _mm256_set1_epi32(pares[t])),
-                                          BITS_BAJO));
-                }
-                suma[k] = _mm256_add_epi32(suma[k], producto);
-            }
-        };
-        int t = 0;
-        for (; t < con_altos; t += 2) {
-            par.template operator()<false>(t);
-        }
-        for (; t < sin_altos; t += 2) {
-            par.template operator()<true>(t);
-        }
-        for (; t < cantidad; t += 2) {
-            par.template operator()<false>(t);
-        }
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
-            suma[k] = redondear_avx2(suma[k]);
-        }
-        const __m256i r = _mm256_packus_epi16(_mm256_packs_epi32(suma[0], suma[1]),
-                                              _mm256_packs_epi32(suma[2], suma[3]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(salida + x), r);
+    const __m256i en_orden = _mm256_setr_epi8(EN_ORDEN, EN_ORDEN);
+    if (bytes < 32) {
+        vertical_sse41(primera, paso, e, i, salida, bytes);
+        return;
     }
-    if (x < bytes) {
-        vertical_sse41(primera + x, paso, e, i, salida + x, bytes - x);
+    const PesosVertical w(e, i);
+    for (int x = 0; x < bytes; x += 32) {
+        x = x + 32 <= bytes ? x : bytes - 32;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(salida + x),
+                            _mm256_shuffle_epi8(bloque_vertical(primera + x, paso, w), en_orden));
     }
 }
 
@@ -335,6 +377,48 @@ void completar_rgb_avx2(uint8_t* p, int ancho) {
     }
 }
 
+// From rows of 24-bit pixels to RGBA with alpha 255, 32 pixels (three blocks) at a time: for
+// each eight, the 32-bit values of the one or two blocks that hold their bytes are blended and
+// permuted to 12 bytes a 128-bit lane, and one shuffle takes those from where bloque_vertical
+// leaves them to their places. As in vertical_avx2, the last pixels are made in a group that
+// ends with the row; a row of fewer than 32 is made as 24 bits and widened in place.
+void vertical_rgb_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, uint8_t* salida,
+                       int ancho) {
+    // Generated from where bloque_vertical leaves each byte; the first and third eight pixels
+    // take one shuffle, the second and fourth the other.
+    const __m256i orden[2] = {
+        _mm256_setr_epi8(0, 8, 1, -1, 9, 2, 10, -1, 3, 11, 4, -1, 12, 5, 13, -1, 2, 6, 3, -1, 7, 8,
+                         12, -1, 9, 13, 10, -1, 14, 11, 15, -1),
+        _mm256_setr_epi8(0, 4, 1, -1, 5, 2, 6, -1, 3, 7, 8, -1, 12, 9, 13, -1, 2, 10, 3, -1, 11, 4,
+                         12, -1, 5, 13, 6, -1, 14, 7, 15, -1)};
+    const __m256i alfa = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const auto guardar = [&](uint8_t* d, __m256i v, __m256i indices, int j) {
+        const __m256i pixeles =
+            _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, indices), orden[j]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_or_si256(pixeles, alfa));
+    };
+    if (ancho < 32) {
+        vertical_avx2(primera, paso, e, i, salida, ancho * 3);
+        completar_rgb_avx2(salida, ancho);
+        return;
+    }
+    const PesosVertical w(e, i);
+    for (int x = 0; x < ancho; x += 32) {
+        x = x + 32 <= ancho ? x : ancho - 32;
+        const uint8_t* p = primera + x * 3;
+        uint8_t* d = salida + x * 4;
+        const __m256i r0 = bloque_vertical(p, paso, w);
+        guardar(d, r0, _mm256_setr_epi32(0, 1, 2, 3, 1, 3, 4, 6), 0);
+        const __m256i r1 = bloque_vertical(p + 32, paso, w);
+        guardar(d + 32, _mm256_blend_epi32(r1, r0, 0xA0), _mm256_setr_epi32(5, 7, 0, 2, 0, 1, 2, 3),
+                1);
+        const __m256i r2 = bloque_vertical(p + 64, paso, w);
+        guardar(d + 64, _mm256_blend_epi32(r2, r1, 0xF0), _mm256_setr_epi32(4, 5, 6, 7, 5, 7, 0, 2),
+                0);
+        guardar(d + 96, r2, _mm256_setr_epi32(1, 3, 4, 6, 4, 5, 6, 7), 1);
+    }
+}
+
 namespace {
 
 constexpr FormaPesos PARES_H = {preparar_pares_h_256, repartir_pares_h_256, lanczos_avx2,
@@ -349,6 +433,7 @@ const Nucleos& nucleos_avx2() {
         POR_FILAS<premultiplicar_avx2, horizontal_avx2, despremultiplicar_avx2>,
         {FILAS_POR_PASO, memoria_rgb, horizontal_rgb_avx2, 3, completar_rgb_avx2},
         vertical_avx2,
+        vertical_rgb_avx2,
         despremultiplicar_avx2,
         &PARES_H,
         &PARES_V,

@@ -492,6 +492,7 @@ const Nucleos& nucleos_avx512() {
         {FILAS_AVX512, memoria_avx512, horizontal_avx512<false>, 4, despremultiplicar_avx512},
         {FILAS_AVX512, memoria_avx512, horizontal_avx512<true>, 4, despremultiplicar_avx512},
         vertical_avx512,
+        nullptr,
         despremultiplicar_avx512,
         &DIGITOS_H,
         &DIGITOS_V,

@@ -113,6 +113,7 @@ const Nucleos& nucleos_portable() {
         POR_FILAS<premultiplicar_portable, horizontal_portable, despremultiplicar_portable>,
         POR_FILAS<expandir_rgb_portable, horizontal_portable, despremultiplicar_portable>,
         vertical_portable,
+        nullptr,
         despremultiplicar_portable,
         &PESOS_PORTABLES,
         &PESOS_PORTABLES,

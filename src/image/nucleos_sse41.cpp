@@ -135,6 +135,7 @@ const Nucleos& nucleos_sse41() {
         POR_FILAS<premultiplicar_sse41, horizontal_sse41, despremultiplicar_portable>,
         POR_FILAS<expandir_rgb_portable, horizontal_sse41, despremultiplicar_portable>,
         vertical_sse41,
+        nullptr,
         despremultiplicar_portable,
         &PARES_H,
         &PARES_V,

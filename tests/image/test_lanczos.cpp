@@ -264,6 +264,12 @@ void TestLanczos::nucleos_e_hilos_dan_lo_mismo_data() {
          ruido_opaco(203, 7, 20240611).convertToFormat(QImage::Format_RGB888),
          {29, 5}},
         {"mild shrink in 24 bits", opaca.convertToFormat(QImage::Format_RGB888), {801, 503}},
+        // The AVX2 vertical pass takes 24-bit rows 32 pixels at a time: widths that end a group,
+        // and one short of it.
+        {"whole groups in 24 bits", opaca.convertToFormat(QImage::Format_RGB888), {256, 97}},
+        {"a group short of a pixel in 24 bits",
+         ruido_opaco(97, 61, 20240611).convertToFormat(QImage::Format_RGB888),
+         {95, 130}},
         {"opaque but one pixel", casi_opaca, {113, 83}},
         {"opaque top rows", media_opaca, {113, 83}},
         {"every colour and alpha", todas, {65536, 2}},
