@@ -69,9 +69,10 @@ bool llenar_eje(Eje& eje, int desde, int hasta, Eje* copia = nullptr, bool* cabe
         const int xmin = std::max(static_cast<int>(center - support + 0.5), 0);
         const int xmax = std::min(static_cast<int>(center + support + 0.5), n) - xmin;
         const size_t fila = static_cast<size_t>(xx) * eje.paso;
-        // A vector sine is within a few units in the last place of the C library's, so the
-        // rounded weights come out the same unless one lies almost on a half, or a small sum
-        // magnifies the difference: then the output is done again with the C library's.
+        // The filter with a vector sine is within a few units in the last place of 1 of the C
+        // library's, so the rounded weights come out the same unless one lies almost on a half,
+        // or a small sum magnifies the difference: then the output is done again with the C
+        // library's.
         for (bool rapido = forma.lanczos != nullptr;; rapido = false) {
             for (int x = 0; x < xmax; ++x) {
                 k[x] = (x + xmin - center + 0.5) * ss;

@@ -48,12 +48,6 @@ inline __m256d seno_avx2(__m256d y) {
     return _mm256_blendv_pd(v, _mm256_sub_pd(_mm256_setzero_pd(), v), negativo);
 }
 
-inline __m256d sinc_avx2(__m256d x) {
-    const __m256d y = _mm256_mul_pd(x, _mm256_set1_pd(std::numbers::pi));
-    return _mm256_blendv_pd(_mm256_div_pd(seno_avx2(y), y), _mm256_set1_pd(1.0),
-                            _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_EQ_OQ));
-}
-
 // The first k of four 64-bit lanes, 1 <= k <= 4, as the masked loads take them.
 inline __m256i primeros_avx2(int k) {
     return _mm256_cmpgt_epi64(_mm256_set1_epi64x(k), _mm256_setr_epi64x(0, 1, 2, 3));
@@ -62,25 +56,34 @@ inline __m256i primeros_avx2(int k) {
 } // namespace
 
 void lanczos_avx2(double* x, int n) {
+    const __m256d pi = _mm256_set1_pd(std::numbers::pi);
+    const __m256d tercio = _mm256_set1_pd(1.0 / 3);
     for (int i = 0; i < n; i += 4) {
         const __m256i validos = primeros_avx2(n - i < 4 ? n - i : 4);
         const __m256d v = _mm256_maskload_pd(x + i, validos);
         const __m256d dentro = _mm256_and_pd(_mm256_cmp_pd(v, _mm256_set1_pd(-3.0), _CMP_GE_OQ),
                                              _mm256_cmp_pd(v, _mm256_set1_pd(3.0), _CMP_LT_OQ));
-        const __m256d k =
-            _mm256_mul_pd(sinc_avx2(v), sinc_avx2(_mm256_div_pd(v, _mm256_set1_pd(3.0))));
+        // As lanczos_avx512.
+        const __m256d y = _mm256_mul_pd(v, pi);
+        const __m256d y3 = _mm256_mul_pd(y, tercio);
+        const __m256d s = seno_avx2(y3);
+        const __m256d s3 = _mm256_mul_pd(
+            s, _mm256_fnmadd_pd(_mm256_set1_pd(4.0), _mm256_mul_pd(s, s), _mm256_set1_pd(3.0)));
+        const __m256d k = _mm256_blendv_pd(
+            _mm256_div_pd(_mm256_mul_pd(s3, s), _mm256_mul_pd(y, y3)), _mm256_set1_pd(1.0),
+            _mm256_cmp_pd(v, _mm256_setzero_pd(), _CMP_EQ_OQ));
         _mm256_maskstore_pd(x + i, validos, _mm256_and_pd(dentro, k));
     }
 }
 
 // As normalizar_avx512.
 bool normalizar_avx2(const double* k, int n, double ww, double margen, int32_t* pesos) {
-    const __m256d divisor = _mm256_set1_pd(ww != 0.0 ? ww : 1.0);
+    const __m256d inverso = _mm256_set1_pd(1.0 / (ww != 0.0 ? ww : 1.0));
     const __m256d signo = _mm256_set1_pd(-0.0);
     __m256d dudosos = _mm256_setzero_pd();
     for (int x = 0; x < n; x += 4) {
         const __m256i validos = primeros_avx2(n - x < 4 ? n - x : 4);
-        const __m256d w = _mm256_div_pd(_mm256_maskload_pd(k + x, validos), divisor);
+        const __m256d w = _mm256_mul_pd(_mm256_maskload_pd(k + x, validos), inverso);
         const __m256d f =
             _mm256_add_pd(_mm256_andnot_pd(signo, _mm256_mul_pd(w, _mm256_set1_pd(1 << BITS_PESO))),
                           _mm256_set1_pd(0.5));

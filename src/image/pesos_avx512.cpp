@@ -47,36 +47,41 @@ inline __m512d seno_avx512(__m512d y) {
     return _mm512_mask_sub_pd(v, negativo, _mm512_setzero_pd(), v);
 }
 
-inline __m512d sinc_avx512(__m512d x) {
-    const __m512d y = _mm512_mul_pd(x, _mm512_set1_pd(std::numbers::pi));
-    return _mm512_mask_blend_pd(_mm512_cmp_pd_mask(x, _mm512_setzero_pd(), _CMP_EQ_OQ),
-                                _mm512_div_pd(seno_avx512(y), y), _mm512_set1_pd(1.0));
-}
-
 } // namespace
 
 // lanczos() of each of the n values, in place, with the sine above.
 void lanczos_avx512(double* x, int n) {
+    const __m512d pi = _mm512_set1_pd(std::numbers::pi);
+    const __m512d tercio = _mm512_set1_pd(1.0 / 3);
     for (int i = 0; i < n; i += 8) {
         const __mmask8 validos = primeros<__mmask8>(menor(n - i, 8));
         const __m512d v = _mm512_maskz_loadu_pd(validos, x + i);
         const __mmask8 dentro = _mm512_cmp_pd_mask(v, _mm512_set1_pd(-3.0), _CMP_GE_OQ) &
                                 _mm512_cmp_pd_mask(v, _mm512_set1_pd(3.0), _CMP_LT_OQ);
-        const __m512d k =
-            _mm512_mul_pd(sinc_avx512(v), sinc_avx512(_mm512_div_pd(v, _mm512_set1_pd(3.0))));
+        // sinc(v) sinc(v / 3) from one sine, sin(3a) = sin(a) (3 - 4 sin(a)^2), and one
+        // division; 1 at 0. Near the zeros of sin(3a) the difference is within a few units in
+        // the last place of 1, far less than the weights' margin (see pesos.cpp).
+        const __m512d y = _mm512_mul_pd(v, pi);
+        const __m512d y3 = _mm512_mul_pd(y, tercio);
+        const __m512d s = seno_avx512(y3);
+        const __m512d s3 = _mm512_mul_pd(
+            s, _mm512_fnmadd_pd(_mm512_set1_pd(4.0), _mm512_mul_pd(s, s), _mm512_set1_pd(3.0)));
+        const __m512d k = _mm512_mask_blend_pd(
+            _mm512_cmp_pd_mask(v, _mm512_setzero_pd(), _CMP_EQ_OQ),
+            _mm512_div_pd(_mm512_mul_pd(s3, s), _mm512_mul_pd(y, y3)), _mm512_set1_pd(1.0));
         _mm512_mask_storeu_pd(x + i, validos, _mm512_maskz_mov_pd(dentro, k));
     }
 }
 
 // The weights k[x] / ww of n taps, times 2^BITS_PESO and rounded as llenar_eje rounds them, eight
-// at a time: the same operations, each rounded as the scalar one is. True if one lies within
-// `margen` of a half before rounding.
+// at a time, the division a product with 1 / ww: within a unit in the last place of the scalar
+// one. True if one lies within `margen` of a half before rounding.
 bool normalizar_avx512(const double* k, int n, double ww, double margen, int32_t* pesos) {
-    const __m512d divisor = _mm512_set1_pd(ww != 0.0 ? ww : 1.0);
+    const __m512d inverso = _mm512_set1_pd(1.0 / (ww != 0.0 ? ww : 1.0));
     __mmask8 dudosos = 0;
     for (int x = 0; x < n; x += 8) {
         const __mmask8 validos = primeros<__mmask8>(menor(n - x, 8));
-        const __m512d w = _mm512_div_pd(_mm512_maskz_loadu_pd(validos, k + x), divisor);
+        const __m512d w = _mm512_mul_pd(_mm512_maskz_loadu_pd(validos, k + x), inverso);
         const __m512d f = _mm512_add_pd(
             _mm512_abs_pd(_mm512_mul_pd(w, _mm512_set1_pd(1 << BITS_PESO))), _mm512_set1_pd(0.5));
         const __m256i r = _mm512_maskz_cvttpd_epi32(0xFF, f);
