@@ -34,11 +34,19 @@ void premultiplicar_avx2(const uint8_t* o, uint8_t* d, int n) {
 // alpha is all 0 or 255, as in most of an opaque logo, are left as they are.
 void despremultiplicar_avx2(uint8_t* p, int ancho) {
     const __m256i byte = _mm256_set1_epi32(0xFF);
-    const __m256i alfa = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256 k = _mm256_set1_ps(255.0f + 1.0f / 1024);
-    const auto canal = [&](__m256i v, __m256 m) {
-        const __m256 c = _mm256_cvtepi32_ps(_mm256_and_si256(v, byte));
-        return _mm256_min_epu32(_mm256_cvttps_epi32(_mm256_mul_ps(c, m)), byte);
+    // Bytes 1 and 2 of each pixel as 32-bit values; and each pixel's bytes together again, from
+    // the channels that the packs leave one after another in each lane.
+    const __m256i verde =
+        _mm256_setr_epi8(1, -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1, 1, -1, -1, -1,
+                         5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1);
+    const __m256i azul =
+        _mm256_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1, 2, -1, -1,
+                         -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1);
+    const __m256i pixeles = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,
+                                             0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const auto canal = [&](__m256i c, __m256 m) {
+        return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(c), m));
     };
     int x = 0;
     for (; x + 8 <= ancho; x += 8, p += 32) {
@@ -53,12 +61,12 @@ void despremultiplicar_avx2(uint8_t* p, int ancho) {
         const __m256 r0 = _mm256_rcp_ps(af);
         const __m256 r = _mm256_mul_ps(r0, _mm256_fnmadd_ps(af, r0, _mm256_set1_ps(2.0f)));
         const __m256 m = _mm256_mul_ps(r, k);
-        const __m256i rojo = canal(v, m);
-        const __m256i verde = canal(_mm256_srli_epi32(v, 8), m);
-        const __m256i azul = canal(_mm256_srli_epi32(v, 16), m);
-        const __m256i color = _mm256_or_si256(
-            rojo, _mm256_or_si256(_mm256_slli_epi32(verde, 8), _mm256_slli_epi32(azul, 16)));
-        const __m256i hecho = _mm256_or_si256(_mm256_and_si256(v, alfa), color);
+        // The packs saturate what ringing in the resampled colour took past 255, up to
+        // 255 * 255: the first to 32767, since the second reads signed values.
+        const __m256i rg = _mm256_packs_epi32(canal(_mm256_and_si256(v, byte), m),
+                                              canal(_mm256_shuffle_epi8(v, verde), m));
+        const __m256i ba = _mm256_packs_epi32(canal(_mm256_shuffle_epi8(v, azul), m), a);
+        const __m256i hecho = _mm256_shuffle_epi8(_mm256_packus_epi16(rg, ba), pixeles);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_blendv_epi8(hecho, v, quedan));
     }
     despremultiplicar_portable(p, ancho - x);

@@ -1,4 +1,5 @@
 #include "image/lanczos.h"
+#include "image/lanczos_interno.h"
 
 #include <QTest>
 
@@ -154,6 +155,8 @@ private slots:
     void cada_resultado_guarda_sus_pixeles();
     void pesos_iguales_en_cada_nivel_data();
     void pesos_iguales_en_cada_nivel();
+    void despremultiplicar_igual_en_cada_nivel_data();
+    void despremultiplicar_igual_en_cada_nivel();
     void otros_formatos_se_convierten_data();
     void otros_formatos_se_convierten();
     void entrada_invalida_data();
@@ -384,6 +387,50 @@ void TestLanczos::pesos_iguales_en_cada_nivel() {
             QFAIL(qPrintable(QStringLiteral("%1 -> %2: the weights differ").arg(n).arg(m)));
         }
     }
+}
+
+void TestLanczos::despremultiplicar_igual_en_cada_nivel_data() {
+    QTest::addColumn<NivelSimd>("nivel");
+    for (NivelSimd nivel : NIVELES.mid(1)) {
+        QTest::newRow(nombre_nivel_simd(nivel)) << nivel;
+    }
+}
+
+// Every colour at every alpha in each channel, the colour above the alpha too: after two passes
+// of ringing a resampled colour can be far above its alpha, and 255 * c / a far above 255.
+void TestLanczos::despremultiplicar_igual_en_cada_nivel() {
+    QFETCH(NivelSimd, nivel);
+    SALTAR_SI_FALTA(nivel);
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
+    using namespace remuestreo;
+    const Nucleos& k = nivel == NivelSimd::sse41  ? nucleos_sse41()
+                       : nivel == NivelSimd::avx2 ? nucleos_avx2()
+                                                  : nucleos_avx512();
+    std::vector<uint8_t> fila(65536 * 4 * 3);
+    for (int i = 0; i < 65536 * 3; ++i) {
+        const int canal = i / 65536;
+        uint8_t* p = &fila[i * 4];
+        p[0] = p[1] = p[2] = static_cast<uint8_t>(i * 37 / 3);
+        p[canal] = static_cast<uint8_t>(i % 256);
+        p[3] = static_cast<uint8_t>(i / 256 % 256);
+    }
+    std::vector<uint8_t> referencia = fila;
+    despremultiplicar_portable(referencia.data(), 65536 * 3);
+    k.despremultiplicar(fila.data(), 65536 * 3);
+    for (size_t i = 0; i < fila.size(); ++i) {
+        if (fila[i] != referencia[i]) {
+            const uint8_t* p = &fila[i / 4 * 4];
+            QFAIL(qPrintable(QStringLiteral("pixel %1, channel %2: %3, not %4 (alpha %5)")
+                                 .arg(i / 4)
+                                 .arg(i % 4)
+                                 .arg(fila[i])
+                                 .arg(referencia[i])
+                                 .arg(p[3])));
+        }
+    }
+#else
+    QSKIP("the vector levels are built for x86 only");
+#endif
 }
 
 // From 45 x 33. 24-bit rows go to the horizontal pass as they are; with the width kept they are
