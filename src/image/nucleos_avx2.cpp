@@ -351,9 +351,9 @@ EN_LINEA __m256i bloque_vertical(const uint8_t* p, ptrdiff_t paso, const PesosVe
 
 } // namespace
 
-// As vertical_sse41, a block at a time. The last bytes, fewer than a block, are made as part of
-// a block that ends where the row does, which makes the bytes it shares with the one before
-// again, the same: with a long kernel the smaller kernels would take far longer over them.
+// As vertical_sse41, a block at a time. The last bytes, fewer than a block, are made by a block
+// that ends where the row does, which makes some bytes of the one before it again, the same:
+// with a long kernel, the narrower kernels would take far longer over those last bytes.
 void vertical_avx2(const uint8_t* primera, ptrdiff_t paso, const Eje& e, int i, uint8_t* salida,
                    int bytes) {
     const __m256i en_orden = _mm256_setr_epi8(EN_ORDEN, EN_ORDEN);
