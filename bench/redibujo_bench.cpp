@@ -84,20 +84,13 @@ int main(int argc, char** argv) {
     QStringList argumentos = app.arguments().mid(1);
     NivelSimd nivel = nivel_simd_del_procesador();
     if (!argumentos.isEmpty() && argumentos.first().startsWith(QLatin1String("--simd="))) {
-        const QString valor = argumentos.takeFirst().mid(7);
-        bool conocido = false;
-        for (const NivelSimd n :
-             {NivelSimd::portable, NivelSimd::sse41, NivelSimd::avx2, NivelSimd::avx512}) {
-            if (valor == QLatin1String(nombre_nivel_simd(n))) {
-                nivel = std::min(n, nivel);
-                conocido = true;
-            }
-        }
-        if (!conocido) {
+        NivelSimd pedido;
+        if (!nivel_simd_de_nombre(QStringView(argumentos.takeFirst()).mid(7), &pedido)) {
             std::fprintf(stderr, "usage: redibujo_bench [--simd=portable|sse41|avx2|avx512] "
                                  "[FRAMES]\n");
             return 2;
         }
+        nivel = std::min(pedido, nivel);
     }
     limitar_lanczos(nivel, 0);
     const int cuadros = argumentos.isEmpty() ? 120 : std::max(1, argumentos.first().toInt());

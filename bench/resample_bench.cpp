@@ -44,15 +44,7 @@ int main(int argc, char** argv) {
         const QString opcion = argumentos.takeFirst();
         bool bien = true;
         if (opcion.startsWith(QLatin1String("--simd="))) {
-            const QString valor = opcion.mid(7);
-            bien = false;
-            for (const NivelSimd n :
-                 {NivelSimd::portable, NivelSimd::sse41, NivelSimd::avx2, NivelSimd::avx512}) {
-                if (valor == QLatin1String(nombre_nivel_simd(n))) {
-                    nivel = n;
-                    bien = true;
-                }
-            }
+            bien = nivel_simd_de_nombre(QStringView(opcion).mid(7), &nivel);
         } else if (opcion.startsWith(QLatin1String("--hilos="))) {
             hilos = opcion.mid(8).toInt(&bien);
             bien = bien && hilos >= 0;

@@ -358,6 +358,17 @@ const char* nombre_nivel_simd(NivelSimd nivel) {
     }
 }
 
+bool nivel_simd_de_nombre(QStringView nombre, NivelSimd* nivel) {
+    for (const NivelSimd n :
+         {NivelSimd::portable, NivelSimd::sse41, NivelSimd::avx2, NivelSimd::avx512}) {
+        if (nombre == QLatin1String(nombre_nivel_simd(n))) {
+            *nivel = n;
+            return true;
+        }
+    }
+    return false;
+}
+
 NivelSimd nivel_simd_del_procesador() {
     static const NivelSimd nivel = detectar_nivel();
     return nivel;

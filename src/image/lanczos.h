@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <QStringView>
 
 #include <cstdint>
 #include <vector>
@@ -19,6 +20,8 @@ enum class NivelSimd { portable, sse41, avx2, avx512 };
 NivelSimd nivel_simd_del_procesador();
 // "portable", "sse41", "avx2" or "avx512".
 const char* nombre_nivel_simd(NivelSimd nivel);
+// The level of that name into `nivel`; false, and `nivel` untouched, for any other name.
+bool nivel_simd_de_nombre(QStringView nombre, NivelSimd* nivel);
 void limitar_lanczos(NivelSimd nivel, int hilos);
 // The integer weights of a resize of n pixels to m along one axis, output after output, as the
 // level set by limitar_lanczos computes them.
