@@ -1,6 +1,8 @@
 // The AVX2 kernels, compiled with AVX2.
 #include "image/pares_x86.h"
 
+#include <algorithm>
+
 namespace remuestreo {
 
 void premultiplicar_avx2(const uint8_t* o, uint8_t* d, int n) {
@@ -88,8 +90,10 @@ inline __m256i redondear_avx2(__m256i suma) {
 // leave the shuffle units to the pixels.
 // Outputs [desde_i, hasta_i), from rows whose first pixel is column `origen`. With BYTES 3 the
 // rows are 24-bit pixels, read as they are (no pass over them first), and so are the outputs:
-// each is stored as four bytes, the last of which the next output overwrites.
-template <int FILAS, int BYTES>
+// each is stored as four bytes, the last of which the next output overwrites. With PASOS, every
+// output takes that many steps, both halves in each: kernels that short spend as much on what
+// the steps and their halves' bounds ask of each output as on the steps themselves.
+template <int FILAS, int BYTES, int PASOS>
 void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas, const Eje& e,
                            int desde_i, int hasta_i, int origen) {
     const __m256i orden = BYTES == 4
@@ -116,7 +120,7 @@ void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas,
         for (int r = 0; r < FILAS; ++r) {
             desde[r] = fila[r] + static_cast<ptrdiff_t>(inicio[i]) * BYTES;
         }
-        const int pasos = (cantidad[i] + 7) / 8;
+        const int pasos = PASOS ? PASOS : (cantidad[i] + 7) / 8;
         // Each alto product goes into the one sum of its row shifted, as in vertical_avx2.
         __m256i suma[FILAS];
 #pragma GCC unroll 4
@@ -124,8 +128,8 @@ void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas,
             suma[r] = _mm256_setzero_si256();
         }
         // Outside the steps [con_altos, sin_altos) the alto pairs are zero (see capas.cpp).
-        const int con_altos = altos[i].desde >> 3;
-        const int sin_altos = altos[i].hasta >> 3;
+        const int con_altos = PASOS ? 0 : altos[i].desde >> 3;
+        const int sin_altos = PASOS ? PASOS : altos[i].hasta >> 3;
         const auto paso = [&]<bool ALTOS>(int s) {
             const __m256i* const pesos = reinterpret_cast<const __m256i*>(w + s * 32);
             const __m256i w_bajo[2] = {_mm256_loadu_si256(pesos), _mm256_loadu_si256(pesos + 1)};
@@ -198,15 +202,43 @@ void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas,
     }
 }
 
-template <int BYTES>
-void horizontal_avx2_tramo(const uint8_t* const* filas, uint8_t* const* salidas, int cuantas,
+// The most taps an output of the axis has: its window [center - support, center + support),
+// rounded, spans at most 2 * support + 1 pixels, and one more for the rounding of the bounds.
+int taps_maximos(const Eje& e) {
+    return std::min(e.ksize, static_cast<int>(2 * e.soporte) + 2);
+}
+
+// The steps every output of the axis takes, or 0 where each takes as many as its taps need.
+int pasos_fijos(const Eje& e) {
+    const int taps = taps_maximos(e);
+    return taps <= 8 ? 1 : (taps <= 16 ? 2 : 0);
+}
+
+template <int BYTES, int PASOS>
+void horizontal_avx2_pasos(const uint8_t* const* filas, uint8_t* const* salidas, int cuantas,
                            const Eje& e, int desde_i, int hasta_i, int origen) {
     if (cuantas == FILAS_POR_PASO) {
-        horizontal_avx2_filas<FILAS_POR_PASO, BYTES>(filas, salidas, e, desde_i, hasta_i, origen);
+        horizontal_avx2_filas<FILAS_POR_PASO, BYTES, PASOS>(filas, salidas, e, desde_i, hasta_i,
+                                                            origen);
         return;
     }
     for (int r = 0; r < cuantas; ++r) {
-        horizontal_avx2_filas<1, BYTES>(filas + r, salidas + r, e, desde_i, hasta_i, origen);
+        horizontal_avx2_filas<1, BYTES, PASOS>(filas + r, salidas + r, e, desde_i, hasta_i, origen);
+    }
+}
+
+template <int BYTES>
+void horizontal_avx2_tramo(const uint8_t* const* filas, uint8_t* const* salidas, int cuantas,
+                           const Eje& e, int desde_i, int hasta_i, int origen) {
+    switch (pasos_fijos(e)) {
+    case 1:
+        horizontal_avx2_pasos<BYTES, 1>(filas, salidas, cuantas, e, desde_i, hasta_i, origen);
+        break;
+    case 2:
+        horizontal_avx2_pasos<BYTES, 2>(filas, salidas, cuantas, e, desde_i, hasta_i, origen);
+        break;
+    default:
+        horizontal_avx2_pasos<BYTES, 0>(filas, salidas, cuantas, e, desde_i, hasta_i, origen);
     }
 }
 
@@ -221,10 +253,17 @@ int alcance_rgb(int taps) {
     return ((taps + 7) / 8 * 8 - 4) * 3 + 16;
 }
 
-// Bytes of scratch for the rows' last pixels: the outputs whose loads would reach past their
-// row read them from a copy with zeros after it.
+// The bytes of a copy of a row's last pixels, with zeros after them, from which the outputs whose
+// loads would reach past the row read. Those outputs start fewer than alcance_rgb(ksize) bytes
+// from the row's end; each reads no further than the last of its taps and 25 bytes, or, with
+// fixed steps, than alcance_rgb(16) bytes from its first pixel.
+size_t ancho_copia(const Eje& e) {
+    return (static_cast<size_t>(e.ksize) + 16) * 3 + 64;
+}
+
+// Bytes of scratch for the rows' last pixels.
 size_t memoria_rgb(const Eje& e) {
-    return static_cast<size_t>(FILAS_POR_PASO) * (static_cast<size_t>(e.ksize) * 3 + 64);
+    return static_cast<size_t>(FILAS_POR_PASO) * ancho_copia(e);
 }
 
 void horizontal_rgb_avx2(const uint8_t* const* fuente, uint8_t* const* salidas, int cuantas,
@@ -239,7 +278,8 @@ void horizontal_rgb_avx2(const uint8_t* const* fuente, uint8_t* const* salidas, 
         if (principio + alcance_maximo <= bytes_fila) {
             break;
         }
-        if (principio + alcance_rgb(e.cantidad[i]) > bytes_fila) {
+        const int leidos = pasos_fijos(e) ? pasos_fijos(e) * 8 : e.cantidad[i];
+        if (principio + alcance_rgb(leidos) > bytes_fila) {
             borde = i;
         }
     }
@@ -250,7 +290,7 @@ void horizontal_rgb_avx2(const uint8_t* const* fuente, uint8_t* const* salidas, 
     // Outputs start in order, so the first of these starts leftmost, fewer than ksize + 9
     // pixels from the end.
     const int origen = e.inicio[borde];
-    const size_t ancho = static_cast<size_t>(e.ksize) * 3 + 64;
+    const size_t ancho = ancho_copia(e);
     const size_t copiados = static_cast<size_t>(e.n - origen) * 3;
     const uint8_t* copias[FILAS_POR_PASO];
     for (int r = 0; r < cuantas; ++r) {
