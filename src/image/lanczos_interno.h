@@ -166,6 +166,10 @@ void preparar_digitos_h(Eje& e);
 void premultiplicar_portable(const uint8_t* o, uint8_t* d, int n);
 void expandir_rgb_portable(const uint8_t* o, uint8_t* d, int n);
 void despremultiplicar_portable(uint8_t* p, int ancho);
+// The `acabar` of rows made from an opaque source as RGBA: their colour is straight already, and
+// their alpha is made 255, as the filter gives it but where the rounded weights of a very long
+// kernel add up to less than 2^22 by more than 2^22 / 510.
+void hacer_opaca(uint8_t* p, int ancho);
 // A row of `ancho` 24-bit pixels made RGBA with alpha 255 in place, the row having room for them;
 // only pixels [desde, ancho) when `desde` is given.
 void completar_rgb_portable(uint8_t* p, int ancho, int desde = 0);

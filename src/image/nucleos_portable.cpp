@@ -34,6 +34,12 @@ void expandir_rgb_portable(const uint8_t* o, uint8_t* d, int n) {
     }
 }
 
+void hacer_opaca(uint8_t* p, int ancho) {
+    for (int x = 0; x < ancho; ++x) {
+        p[x * 4 + 3] = 255;
+    }
+}
+
 // From the last pixel back, so that no pixel is overwritten before it is read.
 void completar_rgb_portable(uint8_t* p, int ancho, int desde) {
     for (int x = ancho - 1; x >= desde; --x) {
@@ -111,7 +117,7 @@ const Nucleos& nucleos_portable() {
     static constexpr Nucleos nucleos = {
         premultiplicar_portable,
         POR_FILAS<premultiplicar_portable, horizontal_portable, despremultiplicar_portable>,
-        POR_FILAS<expandir_rgb_portable, horizontal_portable, despremultiplicar_portable>,
+        POR_FILAS<expandir_rgb_portable, horizontal_portable, hacer_opaca>,
         vertical_portable,
         nullptr,
         despremultiplicar_portable,

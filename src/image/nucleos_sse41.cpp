@@ -27,6 +27,19 @@ void premultiplicar_sse41(const uint8_t* o, uint8_t* d, int n) {
     premultiplicar_portable(o + x * 4, d + x * 4, n - x);
 }
 
+// Four 24-bit pixels at a time, from 16 bytes that reach no further than the row.
+void expandir_rgb_sse41(const uint8_t* o, uint8_t* d, int n) {
+    const __m128i orden = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alfa = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    int x = 0;
+    for (; x + 6 <= n; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + x * 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x * 4),
+                         _mm_or_si128(_mm_shuffle_epi8(v, orden), alfa));
+    }
+    expandir_rgb_portable(o + x * 3, d + x * 4, n - x);
+}
+
 namespace {
 
 // The SSE4.1 and AVX2 horizontal kernels filter FILAS rows at once, so that each load of weights
@@ -133,7 +146,7 @@ const Nucleos& nucleos_sse41() {
     static constexpr Nucleos nucleos = {
         premultiplicar_sse41,
         POR_FILAS<premultiplicar_sse41, horizontal_sse41, despremultiplicar_portable>,
-        POR_FILAS<expandir_rgb_portable, horizontal_sse41, despremultiplicar_portable>,
+        POR_FILAS<expandir_rgb_sse41, horizontal_sse41, hacer_opaca>,
         vertical_sse41,
         nullptr,
         despremultiplicar_portable,
