@@ -433,25 +433,43 @@ void TestLanczos::despremultiplicar_igual_en_cada_nivel() {
 #endif
 }
 
-// From 45 x 33. 24-bit rows go to the horizontal pass as they are; with the width kept they are
-// converted first, as any other format.
+// From 45 x 33, at every level. 24-bit rows go to the horizontal pass as they are, and must come
+// out as their RGBA form does, opaque; with the width kept they are converted first, as any other
+// format.
 void TestLanczos::otros_formatos_se_convierten_data() {
     QTest::addColumn<QImage::Format>("formato");
     QTest::addColumn<QSize>("destino");
-    QTest::newRow("ARGB32") << QImage::Format_ARGB32 << QSize(19, 40);
-    QTest::newRow("ARGB32 premultiplied") << QImage::Format_ARGB32_Premultiplied << QSize(19, 40);
-    QTest::newRow("RGB32") << QImage::Format_RGB32 << QSize(19, 40);
-    QTest::newRow("RGB888") << QImage::Format_RGB888 << QSize(19, 40);
-    QTest::newRow("RGB888, width only") << QImage::Format_RGB888 << QSize(64, 33);
-    QTest::newRow("RGB888, height only") << QImage::Format_RGB888 << QSize(45, 70);
-    QTest::newRow("RGB888, same size") << QImage::Format_RGB888 << QSize(45, 33);
-    QTest::newRow("Grayscale8") << QImage::Format_Grayscale8 << QSize(19, 40);
-    QTest::newRow("RGBA64") << QImage::Format_RGBA64 << QSize(19, 40);
+    QTest::addColumn<NivelSimd>("nivel");
+    const struct {
+        const char* nombre;
+        QImage::Format formato;
+        QSize destino;
+    } casos[] = {
+        {"ARGB32", QImage::Format_ARGB32, {19, 40}},
+        {"ARGB32 premultiplied", QImage::Format_ARGB32_Premultiplied, {19, 40}},
+        {"RGB32", QImage::Format_RGB32, {19, 40}},
+        {"RGB888", QImage::Format_RGB888, {19, 40}},
+        {"RGB888, enlarged", QImage::Format_RGB888, {301, 70}},
+        {"RGB888, width only", QImage::Format_RGB888, {64, 33}},
+        {"RGB888, height only", QImage::Format_RGB888, {45, 70}},
+        {"RGB888, same size", QImage::Format_RGB888, {45, 33}},
+        {"Grayscale8", QImage::Format_Grayscale8, {19, 40}},
+        {"RGBA64", QImage::Format_RGBA64, {19, 40}},
+    };
+    for (const auto& c : casos) {
+        for (NivelSimd nivel : NIVELES) {
+            QTest::addRow("%s/%s", c.nombre, nombre_nivel_simd(nivel))
+                << c.formato << c.destino << nivel;
+        }
+    }
 }
 
 void TestLanczos::otros_formatos_se_convierten() {
     QFETCH(QImage::Format, formato);
     QFETCH(QSize, destino);
+    QFETCH(NivelSimd, nivel);
+    SALTAR_SI_FALTA(nivel);
+    const LimiteLanczos limite(nivel, 0);
     const QImage entrada = ruido(45, 33, 7).convertToFormat(formato);
     const QImage esperada =
         redimensionar_lanczos(entrada.convertToFormat(QImage::Format_RGBA8888), destino);
