@@ -91,8 +91,8 @@ inline __m256i redondear_avx2(__m256i suma) {
 // Outputs [desde_i, hasta_i), from rows whose first pixel is column `origen`. With BYTES 3 the
 // rows are 24-bit pixels, read as they are (no pass over them first), and so are the outputs:
 // each is stored as four bytes, the last of which the next output overwrites. With PASOS, every
-// output takes that many steps, both halves in each: kernels that short spend as much on what
-// the steps and their halves' bounds ask of each output as on the steps themselves.
+// output takes that many steps, both halves in each: for kernels this short, looking up each
+// output's own steps and halves costs more than the zero products it saves.
 template <int FILAS, int BYTES, int PASOS>
 void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas, const Eje& e,
                            int desde_i, int hasta_i, int origen) {
