@@ -125,6 +125,8 @@ const Nucleos& nucleos_avx512();
 // hasta) of it (see pesos.cpp), and the two axes of a call at once.
 Eje preparar_eje(int n, int m, const FormaPesos& forma);
 void llenar_ejes(Eje* a, Eje* b);
+// The most taps an output of a prepared axis has, which may be fewer than ksize.
+int taps_maximos(const Eje& e);
 Eje calcular_eje(int n, int m, const FormaPesos& forma);
 
 // The number of threads a call may use.

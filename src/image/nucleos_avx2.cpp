@@ -1,8 +1,6 @@
 // The AVX2 kernels, compiled with AVX2.
 #include "image/pares_x86.h"
 
-#include <algorithm>
-
 namespace remuestreo {
 
 void premultiplicar_avx2(const uint8_t* o, uint8_t* d, int n) {
@@ -202,12 +200,6 @@ void horizontal_avx2_filas(const uint8_t* const* filas, uint8_t* const* salidas,
     }
 }
 
-// The most taps an output of the axis has: its window [center - support, center + support),
-// rounded, spans at most 2 * support + 1 pixels, and one more for the rounding of the bounds.
-int taps_maximos(const Eje& e) {
-    return std::min(e.ksize, static_cast<int>(2 * e.soporte) + 2);
-}
-
 // The steps every output of the axis takes, or 0 where each takes as many as its taps need.
 int pasos_fijos(const Eje& e) {
     const int taps = taps_maximos(e);
@@ -272,13 +264,14 @@ void horizontal_rgb_avx2(const uint8_t* const* fuente, uint8_t* const* salidas, 
     // The first output whose loads would reach past the row; every later one starts as far
     // right, but may reach less far. None reaches further than a whole kernel's steps.
     const int alcance_maximo = alcance_rgb(e.ksize);
+    const int fijos = pasos_fijos(e);
     int borde = e.m;
     for (int i = e.m - 1; i >= 0; --i) {
         const ptrdiff_t principio = static_cast<ptrdiff_t>(e.inicio[i]) * 3;
         if (principio + alcance_maximo <= bytes_fila) {
             break;
         }
-        const int leidos = pasos_fijos(e) ? pasos_fijos(e) * 8 : e.cantidad[i];
+        const int leidos = fijos ? fijos * 8 : e.cantidad[i];
         if (principio + alcance_rgb(leidos) > bytes_fila) {
             borde = i;
         }

@@ -124,6 +124,12 @@ bool llenar_eje(Eje& eje, int desde, int hasta, Eje* copia = nullptr, bool* cabe
 
 } // namespace
 
+// Each output's window [center - support, center + support), its bounds rounded as llenar_eje
+// rounds them, spans at most 2 * support + 1 pixels, and one more for the rounding.
+int taps_maximos(const Eje& e) {
+    return std::min(e.ksize, static_cast<int>(2 * e.soporte) + 2);
+}
+
 // The sizes of an axis and room for its weights, in the layout `forma` makes.
 Eje preparar_eje(int n, int m, const FormaPesos& forma) {
     Eje eje;
