@@ -71,6 +71,8 @@ NivelSimd detectar_nivel() {
 std::atomic<int> nivel_pedido{static_cast<int>(NivelSimd::avx512)};
 std::atomic<int> hilos_pedidos{0};
 
+} // namespace
+
 const Nucleos& nucleos_de(NivelSimd nivel) {
     switch (nivel) {
 #if LANCZOS_X86
@@ -85,6 +87,8 @@ const Nucleos& nucleos_de(NivelSimd nivel) {
         return nucleos_portable();
     }
 }
+
+namespace {
 
 NivelSimd nivel_en_uso() {
     return std::min(nivel_simd_del_procesador(), static_cast<NivelSimd>(nivel_pedido.load()));

@@ -120,6 +120,8 @@ const Nucleos& nucleos_portable();
 const Nucleos& nucleos_sse41();
 const Nucleos& nucleos_avx2();
 const Nucleos& nucleos_avx512();
+// The table of a level, the portable one where the build has no other.
+const Nucleos& nucleos_de(NivelSimd nivel);
 
 // The axis's sizes and room for its weights, as `forma` lays them out; then outputs [desde,
 // hasta) of it (see pesos.cpp), and the two axes of a call at once.

@@ -401,11 +401,8 @@ void TestLanczos::despremultiplicar_igual_en_cada_nivel_data() {
 void TestLanczos::despremultiplicar_igual_en_cada_nivel() {
     QFETCH(NivelSimd, nivel);
     SALTAR_SI_FALTA(nivel);
-#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
     using namespace remuestreo;
-    const Nucleos& k = nivel == NivelSimd::sse41  ? nucleos_sse41()
-                       : nivel == NivelSimd::avx2 ? nucleos_avx2()
-                                                  : nucleos_avx512();
+    const Nucleos& k = nucleos_de(nivel);
     std::vector<uint8_t> fila(65536 * 4 * 3);
     for (int i = 0; i < 65536 * 3; ++i) {
         const int canal = i / 65536;
@@ -428,9 +425,6 @@ void TestLanczos::despremultiplicar_igual_en_cada_nivel() {
                                  .arg(p[3])));
         }
     }
-#else
-    QSKIP("the vector levels are built for x86 only");
-#endif
 }
 
 // From 45 x 33, at every level. 24-bit rows go to the horizontal pass as they are, and must come
