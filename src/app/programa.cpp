@@ -1,5 +1,6 @@
 #include "app/programa.h"
 
+#include "platform/pila.h"
 #include "platform/ventana_nativa.h"
 #include "window/dialogos.h"
 #include "window/ventana_tapadora.h"
@@ -10,6 +11,8 @@
 #include <QImageReader>
 #include <QMessageBox>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -48,18 +51,20 @@ std::function<void(VentanaTapadora*)> gancho_poner_encima = [](VentanaTapadora* 
     v->poner_encima();
 };
 
-void mantener_encima(VentanaTapadora* v1, VentanaTapadora* v2) {
+bool mantener_encima() {
     if (QApplication::activePopupWidget() || QApplication::activeModalWidget() ||
         hay_dialogo_abierto())
-        return;
+        return false;
     // Nor between the two presses of a double-click: under wine a cover restacked there gets
     // its second press as a plain one, and stays open.
-    for (VentanaTapadora* v : {v1, v2})
-        if (v && v->abierta() && v->pulsada_hace_poco())
-            return;
-    for (VentanaTapadora* v : {v1, v2})
-        if (v && v->abierta() && !v->escondida())
+    const QList<VentanaTapadora*> ventanas = VENTANAS_ACTIVAS;
+    for (VentanaTapadora* v : ventanas)
+        if (v->pulsada_hace_poco())
+            return false;
+    for (VentanaTapadora* v : ventanas)
+        if (!v->escondida())
             gancho_poner_encima(v);
+    return true;
 }
 
 Programa::Programa(Config config_)
@@ -73,10 +78,30 @@ Programa::Programa(Config config_)
                              &color_var, root);
     VENTANAS_ACTIVAS = {v1, v2};
 
-    mantener_encima(v1, v2);
+    mantener_encima();
     auto* temporizador = new QTimer(root);
-    QObject::connect(temporizador, &QTimer::timeout, root, [this] { mantener_encima(v1, v2); });
+    QObject::connect(temporizador, &QTimer::timeout, root, [] { mantener_encima(); });
     temporizador->start(INTERVALO_ENCIMA_MS);
+
+    reloj.start();
+    respuesta = new QTimer(root);
+    respuesta->setSingleShot(true);
+    QObject::connect(respuesta, &QTimer::timeout, root, [this] { responder_a_la_pila(); });
+    auto* vigia = new VigiaPila(root);
+    QObject::connect(vigia, &VigiaPila::cambiada, root, [this] { al_cambiar_la_pila(); });
+}
+
+void Programa::al_cambiar_la_pila() {
+    // A burst of events (a window mapped, framed, raised, focused) gets one answer, after them.
+    if (!respuesta->isActive())
+        respuesta->start(static_cast<int>(limite.espera(reloj.elapsed())));
+}
+
+void Programa::responder_a_la_pila() {
+    const bool tapada = std::any_of(VENTANAS_ACTIVAS.cbegin(), VENTANAS_ACTIVAS.cend(),
+                                    [](VentanaTapadora* v) { return v->tapada(); });
+    if (tapada && mantener_encima())
+        limite.anotar(reloj.elapsed());
 }
 
 Programa::~Programa() {

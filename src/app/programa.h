@@ -1,13 +1,16 @@
 #pragma once
 
+#include "app/limitador.h"
 #include "settings/config.h"
 #include "window/valor_compartido.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
+class QTimer;
 class VentanaTapadora;
 
 // Whether Qt's image-format plugins (JPEG is one) can be loaded.
@@ -23,13 +26,17 @@ void avisar_componente_faltante();
 // VentanaTapadora::poner_encima. Tests replace it to count the calls.
 extern std::function<void(VentanaTapadora*)> gancho_poner_encima;
 
-// Puts both windows on top, window 1 first, skipping a closed one and one hidden for a peek.
+// Puts the open covers on top, in the order of VENTANAS_ACTIVAS, skipping one hidden for a peek.
 // Skipped whole while one of the program's menus or dialogs is open, so that no cover is lifted
-// over it.
-void mantener_encima(VentanaTapadora* v1, VentanaTapadora* v2);
+// over it, and between the two presses of a double-click. False when skipped.
+bool mantener_encima();
+
+// The most times a second the covers answer a restack, and the window those are counted over.
+inline constexpr int RESPUESTAS_POR_SEGUNDO = 10;
 
 // What the program keeps for its whole run: the settings, the shared values, the hidden root
-// window and the two covers, registered in VENTANAS_ACTIVAS and kept on top every 2000 ms.
+// window and the two covers, registered in VENTANAS_ACTIVAS and kept on top every 2000 ms and
+// whenever the system reports that something else went above one of them.
 class Programa {
 public:
     explicit Programa(Config config);
@@ -43,4 +50,13 @@ public:
     QPointer<QWidget> root;
     QPointer<VentanaTapadora> v1;
     QPointer<VentanaTapadora> v2;
+
+private:
+    // Answers a restack the system reported, at once or as soon as the limit allows.
+    void al_cambiar_la_pila();
+    void responder_a_la_pila();
+
+    Limitador limite{RESPUESTAS_POR_SEGUNDO, 1000};
+    QElapsedTimer reloj;
+    QTimer* respuesta = nullptr;
 };

@@ -19,6 +19,19 @@ void redondear_region_nativa(std::uintptr_t handle, int w, int h, int radio);
 // QWidget::raise() instead.
 bool poner_encima_nativa(std::uintptr_t handle);
 
+// Whether the covers are windows the window manager does not handle (X11's override-redirect),
+// which stack themselves: no window manager keeps a managed window above a full-screen one.
+// Such a window never gets the keyboard from the window manager. False on Windows and elsewhere.
+bool tapas_fuera_del_gestor();
+// Whether a visible window of another program lies above the window and overlaps it. False where
+// the platform cannot tell.
+bool tapa_tapada(std::uintptr_t handle);
+// Stacks the window just below the top-level window that holds `ventana` (its frame, where the
+// window manager gave it one), so that one of the program's dialogs shows above a cover that
+// stacks itself. Does nothing where the window manager stacks the covers, and on Windows, where a
+// dialog stays above the cover that owns it.
+void poner_debajo_de(std::uintptr_t handle, std::uintptr_t ventana);
+
 // Keeps the window from ever being activated: WS_EX_NOACTIVATE on Windows. Qt's
 // Qt::WindowDoesNotAcceptFocus only answers mouse activation, so without it Windows activates a
 // cover when its pop-up menu closes. Call once the native window exists, before it is first shown;

@@ -15,3 +15,13 @@ const char* comando_instalar_imagenes() {
 }
 
 void elegir_plataforma_qt() {}
+
+bool tapas_fuera_del_gestor() {
+    return false;
+}
+
+bool tapa_tapada(std::uintptr_t) {
+    return false;
+}
+
+void poner_debajo_de(std::uintptr_t, std::uintptr_t) {}

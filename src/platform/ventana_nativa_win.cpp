@@ -114,6 +114,29 @@ bool poner_encima_nativa(std::uintptr_t handle) {
     return true;
 }
 
+bool tapas_fuera_del_gestor() {
+    return false;
+}
+
+bool tapa_tapada(std::uintptr_t handle) {
+    RECT tapa;
+    if (handle == 0 || !GetWindowRect(como_hwnd(handle), &tapa)) {
+        return false;
+    }
+    for (HWND h = GetWindow(como_hwnd(handle), GW_HWNDPREV); h != nullptr;
+         h = GetWindow(h, GW_HWNDPREV)) {
+        RECT otra;
+        RECT comun;
+        if (IsWindowVisible(h) && es_ajena(h) && GetWindowRect(h, &otra) &&
+            IntersectRect(&comun, &tapa, &otra)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void poner_debajo_de(std::uintptr_t, std::uintptr_t) {}
+
 void no_activar_nativa(std::uintptr_t handle) {
     if (handle == 0) {
         return;

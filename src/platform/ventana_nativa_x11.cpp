@@ -1,35 +1,22 @@
 #include "platform/ventana_nativa.h"
-
-#include <QGuiApplication>
+#include "platform/x11.h"
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <memory>
+#include <vector>
 
-// X11 has no window style that keeps the focus off the covers: Qt::WindowDoesNotAcceptFocus
-// already asks the window manager not to focus them. The rest of what only Windows has is in
-// ventana_nativa_sin_win32.cpp.
+// The covers are override-redirect windows: the window manager neither stacks nor focuses them,
+// so they stay above full-screen windows and never take the keyboard. The rest of what only
+// Windows has is in ventana_nativa_sin_win32.cpp.
 
 namespace {
 
+using x11::atomo;
+using x11::raiz;
+using x11::Respuesta;
+
 xcb_connection_t* conexion_x11() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-template <typename T> using Respuesta = std::unique_ptr<T, decltype(&std::free)>;
-
-xcb_window_t raiz(xcb_connection_t* c) {
-    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-}
-
-xcb_atom_t atomo(xcb_connection_t* c, const char* nombre) {
-    Respuesta<xcb_intern_atom_reply_t> r(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(nombre), nombre), nullptr),
-        &std::free);
-    return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+    return x11::conexion();
 }
 
 // The window manager's idea of the active window (EWMH), 0 without one.
@@ -43,7 +30,84 @@ xcb_window_t ventana_activa(xcb_connection_t* c, xcb_atom_t activa) {
     return *static_cast<xcb_window_t*>(xcb_get_property_value(r.get()));
 }
 
+// The child of the root window that holds `id`: the window manager's frame round it, or the
+// window itself when it has none. 0 when it is gone.
+xcb_window_t de_primer_nivel(xcb_connection_t* c, xcb_window_t id) {
+    const xcb_window_t r = raiz(c);
+    while (id != 0 && id != r) {
+        Respuesta<xcb_query_tree_reply_t> arbol(
+            xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr), &std::free);
+        if (!arbol)
+            return 0;
+        if (arbol->parent == r)
+            return id;
+        id = arbol->parent;
+    }
+    return 0;
+}
+
 } // namespace
+
+bool tapas_fuera_del_gestor() {
+    return conexion_x11() != nullptr;
+}
+
+bool tapa_tapada(std::uintptr_t handle) {
+    xcb_connection_t* c = conexion_x11();
+    if (!c || handle == 0)
+        return false;
+    const xcb_window_t tapa = de_primer_nivel(c, static_cast<xcb_window_t>(handle));
+    Respuesta<xcb_query_tree_reply_t> arbol(
+        xcb_query_tree_reply(c, xcb_query_tree(c, raiz(c)), nullptr), &std::free);
+    Respuesta<xcb_get_geometry_reply_t> suya(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, tapa), nullptr), &std::free);
+    if (!arbol || !suya)
+        return false;
+    // The root's children go from the bottom of the stack to its top.
+    const xcb_window_t* hijas = xcb_query_tree_children(arbol.get());
+    const int n = xcb_query_tree_children_length(arbol.get());
+    int i = 0;
+    while (i < n && hijas[i] != tapa)
+        ++i;
+    std::vector<xcb_get_window_attributes_cookie_t> atributos;
+    std::vector<xcb_get_geometry_cookie_t> geometrias;
+    std::vector<xcb_window_t> encima;
+    for (int j = i + 1; j < n; ++j) {
+        if (x11::es_nuestra(hijas[j]))
+            continue;
+        encima.push_back(hijas[j]);
+        atributos.push_back(xcb_get_window_attributes(c, hijas[j]));
+        geometrias.push_back(xcb_get_geometry(c, hijas[j]));
+    }
+    bool tapada = false;
+    for (std::size_t k = 0; k < encima.size(); ++k) {
+        Respuesta<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(c, atributos[k], nullptr), &std::free);
+        Respuesta<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geometrias[k], nullptr),
+                                              &std::free);
+        if (tapada || !a || !g || a->map_state != XCB_MAP_STATE_VIEWABLE ||
+            a->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+            continue;
+        tapada = g->x < suya->x + suya->width && suya->x < g->x + g->width &&
+                 g->y < suya->y + suya->height && suya->y < g->y + g->height;
+    }
+    return tapada;
+}
+
+void poner_debajo_de(std::uintptr_t handle, std::uintptr_t ventana) {
+    xcb_connection_t* c = conexion_x11();
+    if (!c || handle == 0 || ventana == 0)
+        return;
+    const xcb_window_t tapa = static_cast<xcb_window_t>(handle);
+    const xcb_window_t encima = de_primer_nivel(c, static_cast<xcb_window_t>(ventana));
+    // Only a cover that is itself a child of the root can be stacked against another one.
+    if (encima == 0 || de_primer_nivel(c, tapa) != tapa)
+        return;
+    const uint32_t valores[] = {encima, XCB_STACK_MODE_BELOW};
+    xcb_configure_window(c, tapa, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                         valores);
+    xcb_flush(c);
+}
 
 std::uintptr_t ventana_con_teclado() {
     xcb_connection_t* c = conexion_x11();

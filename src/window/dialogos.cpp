@@ -1,11 +1,15 @@
 #include "window/dialogos.h"
 
 #include "platform/ventana_nativa.h"
+#include "window/pantallas.h"
+#include "window/ventana_tapadora.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QTimer>
 #include <QWidget>
@@ -19,6 +23,26 @@ std::uintptr_t con_teclado = 0;
 // How often, and for how long, an opening dialog is looked for to give it the keyboard.
 constexpr int INTERVALO_DIALOGO_MS = 50;
 constexpr int INTENTOS_DIALOGO = 100;
+
+// A dialog of the program, once it shows, hides no cover where its screen has room, and stays
+// above them: a cover that stacks itself would otherwise cover the dialog it opened.
+bool sobre_las_tapas() {
+    QWidget* dialogo = QApplication::activeModalWidget();
+    if (!dialogo || !dialogo->isVisible())
+        return false;
+    QList<QRect> tapas;
+    for (const VentanaTapadora* v : VENTANAS_ACTIVAS)
+        if (v->ventana()->isVisible())
+            tapas.append(v->ventana()->frameGeometry());
+    const QRect marco = dialogo->frameGeometry();
+    const QRect lugar = lugar_sin_tapar(marco, tapas, dialogo->screen()->availableGeometry());
+    if (lugar != marco)
+        dialogo->move(lugar.topLeft());
+    for (const VentanaTapadora* v : VENTANAS_ACTIVAS)
+        poner_debajo_de(static_cast<std::uintptr_t>(v->ventana()->winId()),
+                        static_cast<std::uintptr_t>(dialogo->winId()));
+    return true;
+}
 } // namespace
 
 DialogoAbierto::DialogoAbierto(QWidget* dueno)
@@ -29,8 +53,11 @@ DialogoAbierto::DialogoAbierto(QWidget* dueno)
     const auto handle = static_cast<std::uintptr_t>(dueno->winId());
     dar_teclado->setInterval(INTERVALO_DIALOGO_MS);
     QObject::connect(dar_teclado.get(), &QTimer::timeout,
-                     [temporizador = dar_teclado.get(), handle, intentos = 0]() mutable {
-                         if (dar_teclado_al_dialogo(handle) || ++intentos >= INTENTOS_DIALOGO)
+                     [temporizador = dar_teclado.get(), handle, intentos = 0, con_teclado = false,
+                      puesto = false]() mutable {
+                         con_teclado = con_teclado || dar_teclado_al_dialogo(handle);
+                         puesto = puesto || sobre_las_tapas();
+                         if ((con_teclado && puesto) || ++intentos >= INTENTOS_DIALOGO)
                              temporizador->stop();
                      });
     dar_teclado->start();
@@ -40,10 +67,15 @@ DialogoAbierto::~DialogoAbierto() {
     // A closing dialog leaves the keyboard to its owner, a cover that never takes it, or to the
     // window manager: it goes back to the program the DJ was typing into. Only once the window
     // system has activated the owner, or that activation would take it again.
+    // The covers, kept under it while it showed, go back on top.
     if (--abiertos == 0)
         QTimer::singleShot(0, [ventana = std::exchange(con_teclado, 0)] {
-            if (!hay_dialogo_abierto())
-                devolver_teclado(ventana);
+            if (hay_dialogo_abierto())
+                return;
+            devolver_teclado(ventana);
+            for (VentanaTapadora* v : VENTANAS_ACTIVAS)
+                if (!v->escondida())
+                    v->poner_encima();
         });
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -89,4 +90,34 @@ QSize tamano_maximo() {
 QRect geometria_al_arrancar(const QRect& guardada) {
     return geometria_al_arrancar(guardada, rectangulos(&QScreen::geometry),
                                  rectangulos(&QScreen::availableGeometry));
+}
+
+QRect lugar_sin_tapar(const QRect& ventana, const QList<QRect>& tapas, const QRect& area) {
+    const auto libre = [&tapas](const QRect& r) {
+        return std::none_of(tapas.cbegin(), tapas.cend(),
+                            [&r](const QRect& t) { return t.intersects(r); });
+    };
+    if (libre(ventana))
+        return ventana;
+    std::optional<QRect> mejor;
+    const auto distancia = [&ventana](const QRect& r) {
+        return (r.topLeft() - ventana.topLeft()).manhattanLength();
+    };
+    for (const QRect& t : tapas) {
+        const QPoint lugares[] = {{ventana.x(), t.bottom() + 1},
+                                  {ventana.x(), t.top() - ventana.height()},
+                                  {t.right() + 1, ventana.y()},
+                                  {t.left() - ventana.width(), ventana.y()}};
+        for (const QPoint& p : lugares) {
+            QRect r(p, ventana.size());
+            // Kept within the area along the other axis; along its own it must fit as it is.
+            r.moveLeft(std::clamp(r.left(), area.left(),
+                                  std::max(area.left(), area.right() - r.width() + 1)));
+            r.moveTop(std::clamp(r.top(), area.top(),
+                                 std::max(area.top(), area.bottom() - r.height() + 1)));
+            if (area.contains(r) && libre(r) && (!mejor || distancia(r) < distancia(*mejor)))
+                mejor = r;
+        }
+    }
+    return mejor.value_or(ventana);
 }

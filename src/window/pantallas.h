@@ -21,3 +21,9 @@ QRect geometria_al_arrancar(const QRect& guardada, const QList<QRect>& pantallas
 // The same for the screens there are now.
 QSize tamano_maximo();
 QRect geometria_al_arrancar(const QRect& guardada);
+
+// Where a window of the program (a dialog, a box) at `ventana` goes so that it hides none of the
+// covers `tapas`: where it is, if it hides none; otherwise the nearest place beside one of them,
+// above, below, left or right, that lies within `area` and hides none. Where there is no such
+// place it stays.
+QRect lugar_sin_tapar(const QRect& ventana, const QList<QRect>& tapas, const QRect& area);

@@ -48,8 +48,12 @@ VentanaTapadora::VentanaTapadora(QWidget* win_, Config& config_, const QString& 
     , root(root_) {
     // Flags go before the first show. The covers never take the keyboard focus: the DJ keeps
     // typing into the program underneath.
-    win->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
-                        Qt::WindowDoesNotAcceptFocus);
+    // Where the window manager would keep them under a full-screen window, it does not handle
+    // them at all.
+    win->setWindowFlags(
+        Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
+        Qt::WindowDoesNotAcceptFocus |
+        (tapas_fuera_del_gestor() ? Qt::X11BypassWindowManagerHint : Qt::WindowFlags()));
     win->setAttribute(Qt::WA_ShowWithoutActivating);
     // Creates the native window now: its style must be set before the first show, and
     // poner_geometria sets the size hints on its windowHandle(), which is null until then.
@@ -146,6 +150,10 @@ bool VentanaTapadora::pulsada_hace_poco() const {
 void VentanaTapadora::poner_encima() {
     if (!poner_encima_nativa(static_cast<std::uintptr_t>(win->winId())))
         win->raise();
+}
+
+bool VentanaTapadora::tapada() const {
+    return abierta_ && win->isVisible() && tapa_tapada(static_cast<std::uintptr_t>(win->winId()));
 }
 
 void VentanaTapadora::ver_los_bpm() {

@@ -59,6 +59,10 @@ public:
     bool abierta() const { return abierta_; }
     // Puts the window above others without activating it.
     void poner_encima();
+    // Open, shown, and another program's window lies above it.
+    bool tapada() const;
+    // The cover's window, which the program's dialogs keep clear of and stay above.
+    QWidget* ventana() const { return win; }
     // Hides every open cover; ESPERA_VER_BPM_MS later each comes back where and as it was, above
     // the other windows and without taking the keyboard. Nothing is saved.
     void ver_los_bpm();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up without a settings file: both covers at their default place and size, on top of other
-# windows, undecorated, black with the white banner, and nothing written. The DJ program started
-# before keeps the keyboard through start-up, a click, a drag and a double-click on the covers;
+# windows, undecorated and unmanaged, black with the white banner, and nothing written. The DJ
+# program started before keeps the keyboard through start-up, a click, a drag and a double-click on the covers;
 # closing both with double-clicks ends the program with status 0.
 # Usage: arranque.sh <cubretempo executable>
 # shellcheck source=comun.sh
@@ -17,21 +17,13 @@ esperar_geometria "$V1" "800 60 150 40"
 esperar_geometria "$V2" "1000 60 150 40"
 
 raiz=$(xwininfo -root | awk '/Window id:/ { print $4 }')
-# Under wine the covers are Windows' own topmost windows, kept above by wine, not by openbox.
-[ -n "$WINDOWS" ] || for id in "$V1" "$V2"; do
-    xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE ||
-        falla "la tapa $id no esta siempre encima: $(xprop -id "$id" _NET_WM_STATE)"
-    extensiones=$(xprop -id "$id" _NET_FRAME_EXTENTS)
-    case $extensiones in
-    *"= 0, 0, 0, 0" | *"not found"*) ;;
-    *) falla "la tapa $id tiene marco: $extensiones" ;;
-    esac
-    # openbox reparents even undecorated windows; such a frame must be the client's own size.
+# The covers stack themselves, on X11 as under wine: no window manager's frame, children of the
+# root window.
+for id in "$V1" "$V2"; do
+    xwininfo -id "$id" | grep -q 'Override Redirect State: yes' ||
+        falla "la tapa $id la maneja el gestor de ventanas"
     padre=$(xwininfo -tree -id "$id" | awk '/Parent window id:/ { print $4 }')
-    if [ "$padre" != "$raiz" ]; then
-        [ "$(geometria "$padre")" = "$(geometria "$id")" ] ||
-            falla "el marco de la tapa $id ($(geometria "$padre")) no es la tapa ($(geometria "$id"))"
-    fi
+    [ "$((padre))" = "$((raiz))" ] || falla "la tapa $id esta dentro de la ventana $padre"
 done
 
 # Raising the terminal over them leaves the covers on top.

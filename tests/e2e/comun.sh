@@ -323,32 +323,25 @@ esperar_geometria() {
 }
 
 # The program's visible windows of one kind, in creation order: "tapas" are the covers (with no
-# title of their own: Qt names them after the program), "menus" the pop-up menus. On X11 the
-# covers are managed by the window manager and the menus are override-redirect; under wine both
-# are override-redirect, and only the covers are owned by (transient for) the hidden root window.
+# title of their own: Qt names them after the program), "menus" the pop-up menus. Both are
+# override-redirect, on X11 and under wine: on X11 the covers are the utility windows, under wine
+# the windows owned by (transient for) the hidden root window.
 ventanas() {
-    local clase=$1 id info propia
+    local clase=$1 id info tapa
     for id in $(xdotool search --onlyvisible --class "^$PROGRAMA_NOMBRE\$" 2>/dev/null | sort -n); do
         info=$(xwininfo -id "$id" 2>/dev/null) || continue
+        grep -q 'Override Redirect State: yes' <<<"$info" || continue
+        tapa=no
         if [ -n "$WINDOWS" ]; then
-            propia=no
-            xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null | grep -q 'window id' && propia=yes
-            case $clase in
-            tapas) [ "$propia" = yes ] &&
-                [[ "$(xdotool getwindowname "$id" 2>/dev/null)" =~ ^(cubretempo)?$ ]] && echo "$id" ;;
-            menus) [ "$propia" = no ] && grep -q 'Override Redirect State: yes' <<<"$info" &&
-                echo "$id" ;;
-            esac
-            continue
+            xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null | grep -q 'window id' && tapa=yes
+        else
+            xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_NET_WM_WINDOW_TYPE_UTILITY' &&
+                tapa=yes
         fi
         case $clase in
-        tapas)
-            grep -q 'Override Redirect State: no' <<<"$info" &&
-                [[ "$(xdotool getwindowname "$id" 2>/dev/null)" =~ ^(cubretempo)?$ ]] && echo "$id"
-            ;;
-        menus)
-            grep -q 'Override Redirect State: yes' <<<"$info" && echo "$id"
-            ;;
+        tapas) [ "$tapa" = yes ] &&
+            [[ "$(xdotool getwindowname "$id" 2>/dev/null)" =~ ^(cubretempo)?$ ]] && echo "$id" ;;
+        menus) [ "$tapa" = no ] && echo "$id" ;;
         esac
     done
     return 0

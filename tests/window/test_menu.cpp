@@ -274,7 +274,7 @@ void TestMenu::ver_los_bpm_y_vuelven_como_estaban() {
     int encima = 0;
     {
         Sustitucion s(gancho_poner_encima, [&](VentanaTapadora*) { ++encima; });
-        mantener_encima(e.v1(), e.v2());
+        mantener_encima();
         QCOMPARE(encima, 0);
     }
 
@@ -292,7 +292,7 @@ void TestMenu::ver_los_bpm_y_vuelven_como_estaban() {
     }
     QCOMPARE(e.archivo(), archivo);
     Sustitucion s(gancho_poner_encima, [&](VentanaTapadora*) { ++encima; });
-    mantener_encima(e.v1(), e.v2());
+    mantener_encima();
     QCOMPARE(encima, 2);
 }
 
