@@ -51,6 +51,10 @@ std::function<void(VentanaTapadora*)> gancho_poner_encima = [](VentanaTapadora* 
     v->poner_encima();
 };
 
+std::function<bool(VentanaTapadora*)> gancho_tapada = [](VentanaTapadora* v) {
+    return v->tapada();
+};
+
 bool mantener_encima() {
     if (QApplication::activePopupWidget() || QApplication::activeModalWidget() ||
         hay_dialogo_abierto())
@@ -98,8 +102,8 @@ void Programa::al_cambiar_la_pila() {
 }
 
 void Programa::responder_a_la_pila() {
-    const bool tapada = std::any_of(VENTANAS_ACTIVAS.cbegin(), VENTANAS_ACTIVAS.cend(),
-                                    [](VentanaTapadora* v) { return v->tapada(); });
+    const bool tapada =
+        std::any_of(VENTANAS_ACTIVAS.cbegin(), VENTANAS_ACTIVAS.cend(), gancho_tapada);
     if (tapada && mantener_encima())
         limite.anotar(reloj.elapsed());
 }

@@ -25,6 +25,8 @@ void avisar_componente_faltante();
 // The hook through which the keep-on-top timer puts one window on top: by default
 // VentanaTapadora::poner_encima. Tests replace it to count the calls.
 extern std::function<void(VentanaTapadora*)> gancho_poner_encima;
+// Whether another program's window lies over a cover: by default VentanaTapadora::tapada.
+extern std::function<bool(VentanaTapadora*)> gancho_tapada;
 
 // Puts the open covers on top, in the order of VENTANAS_ACTIVAS, skipping one hidden for a peek.
 // Skipped whole while one of the program's menus or dialogs is open, so that no cover is lifted

@@ -4,6 +4,9 @@
 #include <QElapsedTimer>
 #include <QWindow>
 
+#include "app/limitador.h"
+#include "platform/pila.h"
+
 class TestPrograma : public QObject {
     Q_OBJECT
 private slots:
@@ -15,6 +18,9 @@ private slots:
     void encima_cada_dos_segundos();
     void encima_no_tapa_los_menus();
     void encima_no_entre_dos_pulsaciones();
+    void limitador_data();
+    void limitador();
+    void encima_al_cambiar_la_pila();
     void nada_se_escribe_al_arrancar_data();
     void nada_se_escribe_al_arrancar();
     void cerrar_data();
@@ -162,6 +168,65 @@ void TestPrograma::encima_no_entre_dos_pulsaciones() {
     raton(e.v2(), QEvent::MouseButtonRelease, g, Qt::LeftButton, Qt::NoButton);
     mantener_encima();
     QCOMPARE(llamadas, 2);
+}
+
+// At most 3 answers in any 1000 ms: the times given, then how long the next one waits.
+void TestPrograma::limitador_data() {
+    QTest::addColumn<QList<qint64>>("dadas");
+    QTest::addColumn<qint64>("ahora");
+    QTest::addColumn<qint64>("espera");
+    QTest::newRow("none yet") << QList<qint64>{} << qint64(0) << qint64(0);
+    QTest::newRow("under the limit") << QList<qint64>{0, 10} << qint64(20) << qint64(0);
+    QTest::newRow("at the limit: until the oldest is a window old")
+        << QList<qint64>{0, 10, 20} << qint64(30) << qint64(970);
+    QTest::newRow("the oldest just out of the window")
+        << QList<qint64>{0, 10, 20} << qint64(1000) << qint64(0);
+    QTest::newRow("a fight: only the last three count")
+        << QList<qint64>{0, 100, 200, 1000, 1100, 1200} << qint64(1250) << qint64(750);
+}
+
+void TestPrograma::limitador() {
+    QFETCH(QList<qint64>, dadas);
+    QFETCH(qint64, ahora);
+    QFETCH(qint64, espera);
+    Limitador l(3, 1000);
+    for (const qint64 t : dadas)
+        l.anotar(t);
+    QCOMPARE(l.espera(ahora), espera);
+}
+
+// A restack the system reports puts the covers back at once, not at the next turn of the timer,
+// only when one of them is under another window, and at most RESPUESTAS_POR_SEGUNDO times a
+// second however often it comes.
+void TestPrograma::encima_al_cambiar_la_pila() {
+    Entorno e;
+    int llamadas = 0;
+    bool tapada = false;
+    Sustitucion encima(gancho_poner_encima, [&](VentanaTapadora*) { ++llamadas; });
+    Sustitucion debajo(gancho_tapada, [&](VentanaTapadora*) { return tapada; });
+    auto* vigia = e.programa->root->findChild<VigiaPila*>();
+    QVERIFY(vigia);
+
+    emit vigia->cambiada();
+    QTest::qWait(50);
+    QCOMPARE(llamadas, 0);
+
+    tapada = true;
+    QElapsedTimer reloj;
+    reloj.start();
+    emit vigia->cambiada();
+    QTRY_COMPARE_WITH_TIMEOUT(llamadas, 2, 100);
+
+    // A window that puts itself back on top every 20 ms for 1.5 s.
+    llamadas = 0;
+    reloj.restart();
+    while (reloj.elapsed() < 1500) {
+        emit vigia->cambiada();
+        QTest::qWait(20);
+    }
+    const int respuestas = llamadas / 2;
+    QVERIFY2(respuestas >= RESPUESTAS_POR_SEGUNDO && respuestas <= 2 * RESPUESTAS_POR_SEGUNDO,
+             qPrintable(QString::number(respuestas)));
 }
 
 void TestPrograma::nada_se_escribe_al_arrancar_data() {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Start-up without a settings file: both covers at their default place and size, on top of other
 # windows, undecorated and unmanaged, black with the white banner, and nothing written. The DJ
-# program started before keeps the keyboard through start-up, a click, a drag and a double-click on the covers;
-# closing both with double-clicks ends the program with status 0.
+# program started before keeps the keyboard through start-up, a click, a drag and a double-click
+# on the covers; closing both with double-clicks ends the program with status 0.
 # Usage: arranque.sh <cubretempo executable>
 # shellcheck source=comun.sh
 source "$(dirname "$0")/comun.sh"

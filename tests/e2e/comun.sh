@@ -38,6 +38,7 @@ requiere xdotool xdotool
 requiere xwininfo x11-utils
 requiere xprop x11-utils
 requiere xterm xterm
+requiere wmctrl wmctrl
 requiere import imagemagick
 requiere display imagemagick
 if [ -n "$WINDOWS" ]; then
@@ -404,9 +405,12 @@ distintos() {
 # all over in its colour (its corners, nothing of the background showing through) and has at least
 # some text-coloured pixels in its middle.
 pintada_de() {
+    captura && pintada_en_captura "$@"
+}
+# The same on the last screenshot.
+pintada_en_captura() {
     local x y w h fuera
     read -r x y w h <<<"$(geometria "$1")"
-    captura || return 1
     fuera=$(cuenta "$x" "$y" "$w" "$h" fondo)
     # On Windows the corners are rounded: the background shows there, and only there.
     if [ -n "$WINDOWS" ]; then
@@ -514,15 +518,17 @@ foco_en_testigo() {
 # where whatever is typed lands in the file $TRABAJO/tecleado, one line for each Return. On Linux
 # an xterm; under wine a Win32 window of its own (testigo.c) in the same prefix, since wine can
 # neither name an X window nor give it the keyboard back.
+# iniciar_testigo <geometry> pantalla_completa: the same played full screen, as DJs play.
 iniciar_testigo() {
-    local titulo=testigo_$$ columnas filas x y
+    local titulo=testigo_$$ columnas filas x y modo=("${@:2}")
     if [ -n "$WINDOWS" ]; then
         local exe=${CUBRETEMPO_E2E_TESTIGO:-$(dirname "$EJECUTABLE")/../../testigo.exe}
         [ -f "$exe" ] || falla "no esta el programa testigo para wine ($exe)"
         IFS='x+' read -r columnas filas x y <<<"$1"
         : >"$TRABAJO/tecleado"
         (cd "$TRABAJO" && exec wine "$exe" "$titulo" "$(ruta_del_programa "$TRABAJO/tecleado")" \
-            "$x" "$y" $((columnas * 6 + 20)) $((filas * 13 + 40))) >"$TRABAJO/testigo.log" 2>&1 &
+            "$x" "$y" $((columnas * 6 + 20)) $((filas * 13 + 40)) "${modo[@]}") \
+            >"$TRABAJO/testigo.log" 2>&1 &
     else
         # shellcheck disable=SC2016  # expanded by the inner sh
         xterm -T "$titulo" -geometry "$1" -e sh -c 'exec cat >"$1"' sh "$TRABAJO/tecleado" \
@@ -531,6 +537,9 @@ iniciar_testigo() {
     PID_TESTIGO=$!
     esperar_titulo "$titulo"
     TESTIGO=$VENTANA
+    if [ -z "$WINDOWS" ] && [ "${modo[*]}" = pantalla_completa ]; then
+        wmctrl -i -r "$TESTIGO" -b add,fullscreen
+    fi
     esperar 10 "el foco en el programa de DJ" foco_en_testigo
 }
 

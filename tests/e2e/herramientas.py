@@ -11,6 +11,9 @@ Usage (run with /usr/bin/python3, which has Pillow):
                                                 CLASE, or "ninguno"
   herramientas.py recorte CAPTURA X Y W H SALIDA
   herramientas.py distintos A B                 prints how many pixels differ (-1: other size)
+  herramientas.py encima X Y W H SEGUNDOS       shows a red window that no window manager handles
+                                                (override-redirect), as overlays are, mapped above
+                                                every other window, for that long
 """
 
 import json
@@ -116,6 +119,18 @@ def png(archivo, w, h, r, g, b):
     return 0
 
 
+def encima(x, y, w, h, segundos):
+    import tkinter
+
+    raiz = tkinter.Tk()
+    raiz.overrideredirect(True)
+    raiz.geometry(f"{int(w)}x{int(h)}+{int(x)}+{int(y)}")
+    raiz.configure(background="#ff0000")
+    raiz.after(int(float(segundos) * 1000), raiz.destroy)
+    raiz.mainloop()
+    return 0
+
+
 ORDENES = {
     "json_es": json_es,
     "poner": poner,
@@ -125,6 +140,7 @@ ORDENES = {
     "extension": extension,
     "recorte": recorte,
     "distintos": distintos,
+    "encima": encima,
 }
 
 if __name__ == "__main__":

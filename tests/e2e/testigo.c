@@ -1,7 +1,10 @@
 /* The DJ program the end-to-end tests type into under wine: a plain Win32 window, run in the
  * program's own wine prefix, that appends every character it receives (WM_CHAR) to a file, UTF-8,
  * Return as a new line. An xterm cannot stand in for it there: wine cannot name an X window.
- * Usage: testigo.exe <title> <file> <x> <y> <width> <height> */
+ * With a seventh argument it behaves as DJ programs and overlays do: "pantalla_completa" covers
+ * its whole monitor, as a program played full screen; "encima" is topmost, shown without taking
+ * the keyboard, and puts itself back on top every 50 ms.
+ * Usage: testigo.exe <title> <file> <x> <y> <width> <height> [pantalla_completa|encima] */
 #include <windows.h>
 /* After windows.h, which it needs. */
 #include <shellapi.h>
@@ -30,6 +33,9 @@ static void anotar(wchar_t c) {
 
 static LRESULT CALLBACK procedimiento(HWND ventana, UINT mensaje, WPARAM w, LPARAM l) {
     switch (mensaje) {
+    case WM_TIMER:
+        SetWindowPos(ventana, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        return 0;
     case WM_CHAR:
         anotar(w == L'\r' ? L'\n' : (wchar_t)w);
         InvalidateRect(ventana, NULL, TRUE);
@@ -59,8 +65,11 @@ int WINAPI WinMain(HINSTANCE instancia, HINSTANCE previa, LPSTR linea, int mostr
     MSG msg;
     (void)previa;
     (void)linea;
-    if (argv == NULL || argc != 7)
+    int completa, encima;
+    if (argv == NULL || (argc != 7 && argc != 8))
         return 2;
+    completa = argc == 8 && wcscmp(argv[7], L"pantalla_completa") == 0;
+    encima = argc == 8 && wcscmp(argv[7], L"encima") == 0;
     archivo = CreateFileW(argv[2], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     if (archivo == INVALID_HANDLE_VALUE)
@@ -71,12 +80,23 @@ int WINAPI WinMain(HINSTANCE instancia, HINSTANCE previa, LPSTR linea, int mostr
     clase.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
     clase.lpszClassName = L"cubretempo_testigo";
     RegisterClassW(&clase);
-    ventana = CreateWindowExW(0, clase.lpszClassName, argv[1], WS_OVERLAPPEDWINDOW, _wtoi(argv[3]),
-                              _wtoi(argv[4]), _wtoi(argv[5]), _wtoi(argv[6]), NULL, NULL, instancia,
-                              NULL);
+    ventana = CreateWindowExW(encima ? WS_EX_TOPMOST : 0, clase.lpszClassName, argv[1],
+                              WS_OVERLAPPEDWINDOW, _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]),
+                              _wtoi(argv[6]), NULL, NULL, instancia, NULL);
     if (ventana == NULL)
         return 1;
-    ShowWindow(ventana, mostrar);
+    if (completa) {
+        /* As games and DJ programs do: a popup as large as its monitor. */
+        MONITORINFO monitor = {sizeof monitor};
+        GetMonitorInfoW(MonitorFromWindow(ventana, MONITOR_DEFAULTTONEAREST), &monitor);
+        SetWindowLongPtrW(ventana, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+        SetWindowPos(ventana, HWND_TOP, monitor.rcMonitor.left, monitor.rcMonitor.top,
+                     monitor.rcMonitor.right - monitor.rcMonitor.left,
+                     monitor.rcMonitor.bottom - monitor.rcMonitor.top, SWP_FRAMECHANGED);
+    }
+    if (encima)
+        SetTimer(ventana, 1, 50, NULL);
+    ShowWindow(ventana, encima ? SW_SHOWNOACTIVATE : mostrar);
     UpdateWindow(ventana);
     while (GetMessageW(&msg, NULL, 0, 0) > 0) {
         TranslateMessage(&msg);

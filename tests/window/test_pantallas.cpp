@@ -23,6 +23,8 @@ private slots:
     void tamano_maximo();
     void al_arrancar_data();
     void al_arrancar();
+    void sin_tapar_data();
+    void sin_tapar();
 };
 
 void TestPantallas::tamano_maximo_data() {
@@ -95,3 +97,30 @@ void TestPantallas::al_arrancar() {
 
 QTEST_APPLESS_MAIN(TestPantallas)
 #include "test_pantallas.moc"
+
+// A 300 x 120 box centred on a cover at the default place, 150 x 40 at (800, 60).
+void TestPantallas::sin_tapar_data() {
+    QTest::addColumn<QRect>("ventana");
+    QTest::addColumn<Rects>("tapas");
+    QTest::addColumn<QRect>("lugar");
+    const QRect caja(725, 20, 300, 120);
+    const QRect tapa(800, 60, 150, 40);
+    QTest::newRow("hides none: stays")
+        << QRect(100, 300, 300, 120) << Rects{tapa} << QRect(100, 300, 300, 120);
+    QTest::newRow("over its cover: just below it")
+        << caja << Rects{tapa} << QRect(725, 100, 300, 120);
+    QTest::newRow("below taken by another cover: below that one, the nearest")
+        << caja << Rects{tapa, QRect(700, 100, 350, 30)} << QRect(725, 130, 300, 120);
+    QTest::newRow("no room below a cover at the bottom: above it")
+        << QRect(725, 900, 300, 120) << Rects{QRect(800, 960, 150, 40)}
+        << QRect(725, 840, 300, 120);
+    QTest::newRow("covers all round, no room: stays")
+        << QRect(0, 0, 300, 120) << Rects{QRect(0, 0, 1920, 1040)} << QRect(0, 0, 300, 120);
+}
+
+void TestPantallas::sin_tapar() {
+    QFETCH(QRect, ventana);
+    QFETCH(Rects, tapas);
+    QFETCH(QRect, lugar);
+    QCOMPARE(lugar_sin_tapar(ventana, tapas, UNA_LIBRE.first()), lugar);
+}
