@@ -41,17 +41,32 @@ doble_clic 1075 80
 esperar_fin 10
 [ "$ESTADO" -eq 0 ] || falla "estado de salida $ESTADO"
 
-# A text file under an image's name: the error box comes during start-up, over both covers,
+# A text file under an image's name: the error box comes during start-up, after both covers,
 # which already hide the readouts, the failed one with its banner.
 no_imagen="$TRABAJO/no es imagen.png"
 echo "esto no es una imagen" >"$no_imagen"
 poner_json v1.logo "\"$no_imagen\""
+# Large enough to hide the whole box, were it centred on it and under it.
+poner_json v1.w 300
+poner_json v1.h 100
 antes=$(cat "$CONFIG")
 arrancar
 esperar_titulo "Error al cargar la imagen"
 error=$VENTANA
-# Both covers are mapped under the box, which stands over cover 1, its owner.
 esperar_tapas
+# The box shows whole, beside cover 1, its owner, and over none of the covers.
+caja_entera() {
+    local bx by bw bh x y w h id
+    read -r bx by bw bh <<<"$(geometria "$error")"
+    [ "$bx" -ge 0 ] && [ "$by" -ge 0 ] && [ $((bx + bw)) -le 1600 ] && [ $((by + bh)) -le 900 ] ||
+        return 1
+    for id in "$V1" "$V2"; do
+        read -r x y w h <<<"$(geometria "$id")"
+        [ $((bx + bw)) -le "$x" ] || [ $((x + w)) -le "$bx" ] || [ $((by + bh)) -le "$y" ] ||
+            [ $((y + h)) -le "$by" ] || return 1
+    done
+}
+esperar 5 "el aviso entero a la vista, fuera de las tapas ($(geometria "$error"))" caja_entera
 hay_titulo "Error al cargar la imagen" || falla "el aviso se cerro solo"
 esperar 5 "el foco en el aviso" foco_es "$error"
 teclas Return
@@ -62,6 +77,8 @@ esperar 5 "la tapa 2 con el cartel tras el aviso" pintada_de "$V2" negro blanco
 doble_clic 875 80
 doble_clic 1075 80
 esperar_fin 10
+poner_json v1.w 150
+poner_json v1.h 40
 
 # A logo whose file is gone: no box at all, the banner.
 poner_json v1.logo "\"$TRABAJO/ya no esta.png\""
