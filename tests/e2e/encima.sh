@@ -69,6 +69,11 @@ else
         760 30 400 150 encima) >"$TRABAJO/encima.log" 2>&1 &
     encima=$!
     esperar_titulo "encima_$$"
+    # The window manager gives a new window the keyboard all the same; the DJ clicks back.
+    if ! sondear 1 foco_en_testigo; then
+        xdotool windowactivate --sync "$TESTIGO"
+        esperar 5 "el foco de vuelta en el programa de DJ" foco_en_testigo
+    fi
     muestras "siempre encima, cada 50 ms" 3
 fi
 comprobar_foco "con la otra ventana encima"

@@ -2,8 +2,8 @@
  * program's own wine prefix, that appends every character it receives (WM_CHAR) to a file, UTF-8,
  * Return as a new line. An xterm cannot stand in for it there: wine cannot name an X window.
  * With a seventh argument it behaves as DJ programs and overlays do: "pantalla_completa" covers
- * its whole monitor, as a program played full screen; "encima" is topmost, shown without taking
- * the keyboard, and puts itself back on top every 50 ms.
+ * its whole monitor, as a program played full screen; "encima" is topmost, shown without being
+ * activated, and puts itself back on top every 50 ms.
  * Usage: testigo.exe <title> <file> <x> <y> <width> <height> [pantalla_completa|encima] */
 #include <windows.h>
 /* After windows.h, which it needs. */
@@ -87,7 +87,9 @@ int WINAPI WinMain(HINSTANCE instancia, HINSTANCE previa, LPSTR linea, int mostr
         return 1;
     if (completa) {
         /* As games and DJ programs do: a popup as large as its monitor. */
-        MONITORINFO monitor = {sizeof monitor};
+        MONITORINFO monitor;
+        memset(&monitor, 0, sizeof monitor);
+        monitor.cbSize = sizeof monitor;
         GetMonitorInfoW(MonitorFromWindow(ventana, MONITOR_DEFAULTTONEAREST), &monitor);
         SetWindowLongPtrW(ventana, GWL_STYLE, WS_POPUP | WS_VISIBLE);
         SetWindowPos(ventana, HWND_TOP, monitor.rcMonitor.left, monitor.rcMonitor.top,
