@@ -1,6 +1,7 @@
 // arranque_bench RUNS PROGRAM... Times start-ups on the X display in $DISPLAY, which needs a
 // window manager that frames its windows (openbox): from just before the program is started to
-// the moment the window manager has mapped the frames of two of its windows, the two covers. The
+// the moment the window manager has mapped the frames of two of its windows, the two covers, or
+// the program has mapped them itself where the window manager does not handle them. The
 // programs take turns, RUNS timed starts each after one untimed one, in the order given in even
 // rounds and in reverse in odd ones. After each start the covers are asked to close, as a window
 // manager's close button does, so the program ends as it does for a user and leaves no stale lock
@@ -72,7 +73,8 @@ Arranque arrancar(xcb_connection_t* c, xcb_window_t raiz, const char* programa) 
         std::fprintf(stderr, "no se pudo arrancar %s\n", programa);
         std::exit(2);
     }
-    // The window manager reparents each cover into a frame of its own, then maps the frame.
+    // The window manager reparents each cover it handles into a frame of its own, then maps the
+    // frame.
     std::set<xcb_window_t> clientes, marcos, mapeados;
     while (mapeados.size() < 2) {
         xcb_generic_event_t* e = evento(c, 10000);
@@ -87,7 +89,10 @@ Arranque arrancar(xcb_connection_t* c, xcb_window_t raiz, const char* programa) 
             }
         } else if (tipo == XCB_MAP_NOTIFY) {
             const auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
-            if (m->event == raiz && marcos.count(m->window))
+            // Covers that the window manager does not handle are mapped as they are.
+            if (m->event == raiz && m->override_redirect)
+                clientes.insert(m->window);
+            if (m->event == raiz && (marcos.count(m->window) || m->override_redirect))
                 mapeados.insert(m->window);
         }
         std::free(e);

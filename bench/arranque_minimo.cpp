@@ -1,6 +1,7 @@
 // arranque_minimo: the floor of cubretempo's start-up, the least Qt program that shows two covers
-// as cubretempo does: frameless, always on top, tool windows that take no focus, 150x40 at
-// (800, 60) and (1000, 60), black. No settings, no lock, no banner. It ends when both are closed.
+// as cubretempo does on X11: frameless, always on top, tool windows that take no focus and that the
+// window manager does not handle, 150x40 at (800, 60) and (1000, 60), black. No settings, no lock,
+// no banner. It ends when both are closed.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPalette>
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 2; ++i) {
         Tapa& w = tapas[i];
         w.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                         Qt::Tool | Qt::WindowDoesNotAcceptFocus);
+                         Qt::Tool | Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint);
         w.setAttribute(Qt::WA_ShowWithoutActivating);
         w.setGeometry(800 + 200 * i, 60, 150, 40);
         QPalette p = w.palette();
