@@ -7,6 +7,8 @@
 
 #include <xcb/xcb.h>
 
+#include <cstring>
+
 // The root window tells of every change to its children (SubstructureNotify): a window raised,
 // lowered, mapped or moved, and the window manager's stacking list (_NET_CLIENT_LIST_STACKING)
 // when it rewrites it. The events reach Qt's native event filters like its own.
@@ -65,12 +67,23 @@ VigiaPila::VigiaPila(QObject* padre)
     if (!c)
         return;
     d->raiz = x11::raiz(c);
-    d->pila = x11::atomo(c, "_NET_CLIENT_LIST_STACKING");
-    d->activa = x11::atomo(c, "_NET_ACTIVE_WINDOW");
+    // One round trip for the three requests: start-up waits on it.
+    const auto pedir = [c](const char* nombre) {
+        return xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(nombre)), nombre);
+    };
+    const xcb_intern_atom_cookie_t pila = pedir("_NET_CLIENT_LIST_STACKING");
+    const xcb_intern_atom_cookie_t activa = pedir("_NET_ACTIVE_WINDOW");
+    const xcb_get_window_attributes_cookie_t raiz = xcb_get_window_attributes(c, d->raiz);
+    const auto atomo = [c](xcb_intern_atom_cookie_t cookie) {
+        x11::Respuesta<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(c, cookie, nullptr),
+                                                  &std::free);
+        return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+    };
+    d->pila = atomo(pila);
+    d->activa = atomo(activa);
     // Added to what Qt already asks of the root window, not in its place.
     x11::Respuesta<xcb_get_window_attributes_reply_t> atributos(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, d->raiz), nullptr),
-        &std::free);
+        xcb_get_window_attributes_reply(c, raiz, nullptr), &std::free);
     const uint32_t mascara = (atributos ? atributos->your_event_mask : 0) |
                              XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, d->raiz, XCB_CW_EVENT_MASK, &mascara);
