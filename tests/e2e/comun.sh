@@ -324,14 +324,14 @@ esperar_geometria() {
 }
 
 # The program's visible windows of one kind, in creation order: "tapas" are the covers (with no
-# title of their own: Qt names them after the program), "menus" the pop-up menus. Both are
-# override-redirect, on X11 and under wine: on X11 the covers are the utility windows, under wine
-# the windows owned by (transient for) the hidden root window.
+# title of their own: Qt names them after the program), "menus" the pop-up menus. Menus are
+# override-redirect, and so are the covers, on X11 and under wine (but for one as large as the
+# screen, which wine hands to the window manager): on X11 the covers are the utility windows,
+# under wine the windows owned by (transient for) the hidden root window.
 ventanas() {
     local clase=$1 id info tapa
     for id in $(xdotool search --onlyvisible --class "^$PROGRAMA_NOMBRE\$" 2>/dev/null | sort -n); do
         info=$(xwininfo -id "$id" 2>/dev/null) || continue
-        grep -q 'Override Redirect State: yes' <<<"$info" || continue
         tapa=no
         if [ -n "$WINDOWS" ]; then
             xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null | grep -q 'window id' && tapa=yes
@@ -342,7 +342,8 @@ ventanas() {
         case $clase in
         tapas) [ "$tapa" = yes ] &&
             [[ "$(xdotool getwindowname "$id" 2>/dev/null)" =~ ^(cubretempo)?$ ]] && echo "$id" ;;
-        menus) [ "$tapa" = no ] && echo "$id" ;;
+        menus) [ "$tapa" = no ] && grep -q 'Override Redirect State: yes' <<<"$info" &&
+            echo "$id" ;;
         esac
     done
     return 0
