@@ -2,6 +2,7 @@
 
 #include "settings/config.h"
 #include "window/valor_compartido.h"
+#include "window/vistazo.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -40,6 +41,8 @@ public:
     Config config;
     ValorCompartido idioma_var;
     ValorCompartido color_var;
+    // Before the covers, which it hides and brings back.
+    Vistazo vistazo;
     QPointer<QWidget> root;
     QPointer<VentanaTapadora> v1;
     QPointer<VentanaTapadora> v2;
