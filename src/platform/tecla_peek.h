@@ -28,6 +28,11 @@ signals:
     void bajada(TeclaPeek tecla);
     void subida(TeclaPeek tecla);
 
+public:
+    // For the platform's own file, from the event loop: a press (true) or release of `tecla`,
+    // told only while it is still the watched key.
+    void avisar(bool abajo, TeclaPeek tecla);
+
 private:
     struct Datos;
     std::unique_ptr<Datos> datos;

@@ -99,8 +99,8 @@ void VigiaTecla::Datos::buscar_codigos() {
     const xcb_setup_t* setup = xcb_get_setup(c);
     const int cuantos = setup->max_keycode - setup->min_keycode + 1;
     Respuesta<xcb_get_keyboard_mapping_reply_t> mapa(
-        xcb_get_keyboard_mapping_reply(
-            c, xcb_get_keyboard_mapping(c, setup->min_keycode, cuantos), nullptr),
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, cuantos),
+                                       nullptr),
         &std::free);
     if (!mapa || mapa->keysyms_per_keycode == 0)
         return;
@@ -129,18 +129,14 @@ bool VigiaTecla::Datos::nativeEventFilter(const QByteArray& tipo, void* mensaje,
         return false;
     const auto* generico = reinterpret_cast<const xcb_ge_generic_event_t*>(evento);
     if (generico->extension != extension || (generico->event_type != XCB_INPUT_RAW_KEY_PRESS &&
-                                              generico->event_type != XCB_INPUT_RAW_KEY_RELEASE))
+                                             generico->event_type != XCB_INPUT_RAW_KEY_RELEASE))
         return false;
     const auto* crudo = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(evento);
     if (std::find(codigos.begin(), codigos.end(), crudo->detail) != codigos.end()) {
         // After the event's own handling: the covers are hidden from the loop, not from in here.
-        const TeclaPeek t = tecla;
-        if (generico->event_type == XCB_INPUT_RAW_KEY_PRESS)
-            QMetaObject::invokeMethod(
-                vigia, [v = vigia, t] { emit v->bajada(t); }, Qt::QueuedConnection);
-        else
-            QMetaObject::invokeMethod(
-                vigia, [v = vigia, t] { emit v->subida(t); }, Qt::QueuedConnection);
+        const bool abajo = generico->event_type == XCB_INPUT_RAW_KEY_PRESS;
+        QMetaObject::invokeMethod(
+            vigia, [v = vigia, abajo, t = tecla] { v->avisar(abajo, t); }, Qt::QueuedConnection);
     }
     // Qt selects no raw events itself: they are this watcher's alone.
     return true;
@@ -170,4 +166,13 @@ void VigiaTecla::vigilar(TeclaPeek tecla) {
     datos->tecla = tecla;
     if (datos->c)
         datos->buscar_codigos();
+}
+
+void VigiaTecla::avisar(bool abajo, TeclaPeek tecla) {
+    if (tecla != datos->tecla)
+        return;
+    if (abajo)
+        emit bajada(tecla);
+    else
+        emit subida(tecla);
 }

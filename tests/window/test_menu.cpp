@@ -1,5 +1,8 @@
 #include "entorno.h"
 
+#include "platform/tecla_peek.h"
+#include "window/vistazo.h"
+
 #include <QCloseEvent>
 #include <QMenu>
 #include <QWindow>
@@ -71,10 +74,18 @@ void TestMenu::entradas_en_orden() {
     QMenu* menu = e.v1()->vista().menu;
     QVERIFY(!menu->isTearOffEnabled());
     const QList<Entrada> esperadas = {
-        {"menu_resize", "check"},        {"", "separator"},        {"menu_insert_logo", "command"},
-        {"menu_remove_logo", "command"}, {"", "separator"},        {"menu_color", "submenu"},
-        {"menu_language", "submenu"},    {"", "separator"},        {"menu_peek", "command"},
-        {"menu_close", "command"},       {"menu_quit", "command"},
+        {"menu_resize", "check"},
+        {"", "separator"},
+        {"menu_insert_logo", "command"},
+        {"menu_remove_logo", "command"},
+        {"", "separator"},
+        {"menu_color", "submenu"},
+        {"menu_language", "submenu"},
+        {"menu_peek_key", "submenu"},
+        {"", "separator"},
+        {"menu_peek", "command"},
+        {"menu_close", "command"},
+        {"menu_quit", "command"},
     };
     const QList<Entrada> reales = entradas(menu);
     QCOMPARE(reales.size(), esperadas.size());
@@ -84,11 +95,24 @@ void TestMenu::entradas_en_orden() {
     }
     for (const auto& [nombre, hijos] :
          {std::pair{"menu_color", QStringList{"color_blanco", "color_negro"}},
-          std::pair{"menu_language", QStringList{"lang_es", "lang_en"}}}) {
+          std::pair{"menu_language", QStringList{"lang_es", "lang_en"}},
+          std::pair{"menu_peek_key", QStringList{"tecla_ralt", "tecla_rctrl", "tecla_scrolllock",
+                                                 "tecla_pause", "tecla_none"}}}) {
         QMenu* sub = submenu(e.v1(), nombre);
         QVERIFY(!sub->isTearOffEnabled());
         QStringList nombres;
         for (QAction* a : sub->actions()) {
+            // Where no key can be watched, the submenu says so first and its entries are off.
+            if (!a->isCheckable()) {
+                QCOMPARE(nombre, "menu_peek_key");
+                if (a->isSeparator())
+                    continue;
+                QVERIFY(!Vistazo::del_programa()->hay_tecla());
+                QVERIFY(!a->isEnabled());
+                continue;
+            }
+            QCOMPARE(a->isEnabled(), nombre != QStringLiteral("menu_peek_key") ||
+                                         Vistazo::del_programa()->hay_tecla());
             nombres.append(a->objectName());
             QVERIFY(a->isCheckable());
             QVERIFY(a->actionGroup() && a->actionGroup()->isExclusive());
@@ -101,25 +125,40 @@ void TestMenu::etiquetas_data() {
     QTest::addColumn<QString>("idioma");
     QTest::addColumn<QStringList>("principal");
     QTest::addColumn<QStringList>("colores");
+    QTest::addColumn<QStringList>("teclas");
     QTest::newRow("es") << "es" << QStringList{"Redimensionar bordes", "Insertar logo...",
                                                "Quitar logo",          "Color de la ventana",
-                                               "Idioma / Language",    "Ver los BPM 3 s",
-                                               "Cerrar esta ventana",  "Salir del programa"}
-                        << QStringList{"Blanco", "Negro"};
-    QTest::newRow("en") << "en" << QStringList{"Resize borders",    "Insert logo...",
-                                               "Remove logo",       "Window color",
-                                               "Idioma / Language", "Peek at the BPM (3 s)",
-                                               "Close this window", "Quit the program"}
-                        << QStringList{"White", "Black"};
+                                               "Idioma / Language",    "Tecla para ver los BPM",
+                                               "Ver los BPM 3 s",      "Cerrar esta ventana",
+                                               "Salir del programa"}
+                        << QStringList{"Blanco", "Negro"}
+                        << QStringList{"Alt derecha", "Ctrl derecha",
+                                       "Bloq Despl",  "Pausa",
+                                       "Ninguna",     "Este sistema no deja vigilar teclas"};
+    QTest::newRow("en") << "en" << QStringList{"Resize borders",        "Insert logo...",
+                                               "Remove logo",           "Window color",
+                                               "Idioma / Language",     "Peek key",
+                                               "Peek at the BPM (3 s)", "Close this window",
+                                               "Quit the program"}
+                        << QStringList{"White", "Black"}
+                        << QStringList{"Right Alt",   "Right Ctrl",
+                                       "Scroll Lock", "Pause",
+                                       "None",        "This system lets no key be watched"};
 }
 
 void TestMenu::etiquetas() {
     QFETCH(QString, idioma);
     QFETCH(QStringList, principal);
     QFETCH(QStringList, colores);
+    QFETCH(QStringList, teclas);
     Entorno e(QStringLiteral(R"({"idioma": "%1"})").arg(idioma).toUtf8());
     QCOMPARE(::etiquetas(e.v1()->vista().menu), principal);
     QCOMPARE(::etiquetas(submenu(e.v1(), "menu_color")), colores);
+    // The notice where no key can be watched comes first.
+    QStringList en_el_submenu = teclas.mid(0, 5);
+    if (!Vistazo::del_programa()->hay_tecla())
+        en_el_submenu.prepend(teclas.last());
+    QCOMPARE(::etiquetas(submenu(e.v1(), "menu_peek_key")), en_el_submenu);
     QCOMPARE(::etiquetas(submenu(e.v1(), "menu_language")),
              (QStringList{QString::fromUtf8("Espa\xc3\xb1ol"), "English"}));
     QVERIFY(accion(e.v1(), idioma == u"es" ? "lang_es" : "lang_en")->isChecked());
