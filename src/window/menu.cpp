@@ -79,6 +79,7 @@ void VentanaTapadora::_crear_menu() {
     QMenu* teclas = menu->addMenu(t(QStringLiteral("menu_peek_key")));
     teclas->setObjectName(QStringLiteral("menu_peek_key"));
     Vistazo* vistazo = Vistazo::del_programa();
+    // The choice is kept all the same: the folder may travel to a system that has the key.
     if (!vistazo->hay_tecla()) {
         QAction* aviso = teclas->addAction(t(QStringLiteral("tecla_no_disponible")));
         aviso->setObjectName(QStringLiteral("tecla_no_disponible"));
@@ -90,9 +91,6 @@ void VentanaTapadora::_crear_menu() {
         opciones.append({QString::fromLatin1(o.texto), QString::fromLatin1(o.codigo)});
     agregar_opciones(teclas, vistazo->tecla_var(), opciones, this,
                      [this] { cambiar_tecla_peek(); });
-    for (QAction* a : teclas->actions())
-        if (a->isCheckable())
-            a->setEnabled(vistazo->hay_tecla());
     menu->addSeparator();
 
     comando(QStringLiteral("menu_peek"), [this] { ver_los_bpm(); });
