@@ -5,7 +5,7 @@
 # everything the test suite uses.
 set -euo pipefail
 
-build=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev)
+build=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libxcb-xinput-dev)
 test=(libqt6test6 clang libclang-rt-14-dev python3 python3-pil
       xvfb xauth openbox xdotool x11-utils xterm xclip imagemagick fonts-dejavu-core wmctrl python3-tk
       clang-format shellcheck)

@@ -75,6 +75,7 @@ Programa::Programa(Config config_)
     : config(std::move(config_))
     , idioma_var(DatosCompartidos(config).idioma())
     , color_var(DatosCompartidos(config).color())
+    , vistazo(config)
     , root(new QWidget) {
     v1 = new VentanaTapadora(new QWidget(root), config, QStringLiteral("v1"), &idioma_var,
                              &color_var, root);

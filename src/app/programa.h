@@ -3,6 +3,7 @@
 #include "app/limitador.h"
 #include "settings/config.h"
 #include "window/valor_compartido.h"
+#include "window/vistazo.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -49,6 +50,8 @@ public:
     Config config;
     ValorCompartido idioma_var;
     ValorCompartido color_var;
+    // Before the covers, which it hides and brings back.
+    Vistazo vistazo;
     QPointer<QWidget> root;
     QPointer<VentanaTapadora> v1;
     QPointer<VentanaTapadora> v2;

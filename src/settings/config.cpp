@@ -298,9 +298,15 @@ QString DatosCompartidos::idioma() const {
 QString DatosCompartidos::color() const {
     return cadena_o(config_, u"color", COLOR_INICIAL);
 }
+QString DatosCompartidos::tecla_peek() const {
+    return cadena_o(config_, u"tecla_peek", TECLA_PEEK_INICIAL);
+}
 void DatosCompartidos::set_idioma(const QString& idioma) {
     config_[QStringLiteral("idioma")] = idioma;
 }
 void DatosCompartidos::set_color(const QString& color) {
     config_[QStringLiteral("color")] = color;
+}
+void DatosCompartidos::set_tecla_peek(const QString& codigo) {
+    config_[QStringLiteral("tecla_peek")] = codigo;
 }

@@ -91,6 +91,8 @@ private:
 // reads as the default.
 inline const QString IDIOMA_INICIAL = QStringLiteral("es");
 inline const QString COLOR_INICIAL = QStringLiteral("black");
+// The peek key while the file names none: absent until the user chooses one.
+inline const QString TECLA_PEEK_INICIAL = QStringLiteral("ralt");
 
 class DatosCompartidos {
 public:
@@ -99,8 +101,11 @@ public:
 
     QString idioma() const;
     QString color() const;
+    // The code as the file holds it, which may be one the program does not know.
+    QString tecla_peek() const;
     void set_idioma(const QString& idioma);
     void set_color(const QString& color);
+    void set_tecla_peek(const QString& codigo);
 
 private:
     Config& config_;

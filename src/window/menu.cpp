@@ -3,6 +3,7 @@
 #include "window/dialogos.h"
 #include "window/valor_compartido.h"
 #include "window/ventana_tapadora.h"
+#include "window/vistazo.h"
 
 #include <QActionGroup>
 #include <QMenu>
@@ -14,7 +15,7 @@ namespace {
 // Radio entries bound to a shared value: they show it, set it, then run the command.
 template <typename Comando>
 void agregar_opciones(QMenu* submenu, ValorCompartido* variable,
-                      std::initializer_list<std::pair<QString, QString>> opciones,
+                      const QList<std::pair<QString, QString>>& opciones,
                       const VentanaTapadora* ventana, Comando comando) {
     auto* grupo = new QActionGroup(submenu);
     for (const auto& opcion : opciones) {
@@ -75,6 +76,21 @@ void VentanaTapadora::_crear_menu() {
                      {{QStringLiteral("lang_es"), QStringLiteral("es")},
                       {QStringLiteral("lang_en"), QStringLiteral("en")}},
                      this, [this] { cambiar_idioma(); });
+    QMenu* teclas = menu->addMenu(t(QStringLiteral("menu_peek_key")));
+    teclas->setObjectName(QStringLiteral("menu_peek_key"));
+    Vistazo* vistazo = Vistazo::del_programa();
+    // The choice is kept all the same: the folder may travel to a system that has the key.
+    if (!vistazo->hay_tecla()) {
+        QAction* aviso = teclas->addAction(t(QStringLiteral("tecla_no_disponible")));
+        aviso->setObjectName(QStringLiteral("tecla_no_disponible"));
+        aviso->setEnabled(false);
+        teclas->addSeparator();
+    }
+    QList<std::pair<QString, QString>> opciones;
+    for (const OpcionTeclaPeek& o : TECLAS_PEEK)
+        opciones.append({QString::fromLatin1(o.texto), QString::fromLatin1(o.codigo)});
+    agregar_opciones(teclas, vistazo->tecla_var(), opciones, this,
+                     [this] { cambiar_tecla_peek(); });
     menu->addSeparator();
 
     comando(QStringLiteral("menu_peek"), [this] { ver_los_bpm(); });
@@ -124,4 +140,9 @@ void VentanaTapadora::cambiar_color() {
     guardar_config(config_dict);
     for (VentanaTapadora* v : VENTANAS_ACTIVAS)
         v->aplicar_color();
+}
+
+void VentanaTapadora::cambiar_tecla_peek() {
+    DatosCompartidos(config_dict).set_tecla_peek(Vistazo::del_programa()->tecla_var()->valor());
+    guardar_config(config_dict);
 }

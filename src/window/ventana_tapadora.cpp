@@ -6,6 +6,7 @@
 #include "window/lienzo.h"
 #include "window/pantallas.h"
 #include "window/valor_compartido.h"
+#include "window/vistazo.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -157,32 +158,18 @@ bool VentanaTapadora::tapada() const {
 }
 
 void VentanaTapadora::ver_los_bpm() {
-    for (VentanaTapadora* v : VENTANAS_ACTIVAS)
-        v->esconder();
-}
-
-bool VentanaTapadora::escondida() const {
-    return reaparicion && reaparicion->isActive();
+    Vistazo::del_programa()->desde_el_menu();
 }
 
 void VentanaTapadora::esconder() {
-    if (!abierta_)
-        return;
-    if (!reaparicion) {
-        reaparicion = new QTimer(this);
-        reaparicion->setSingleShot(true);
-        // A coarse timer may fire up to 5 % early.
-        reaparicion->setTimerType(Qt::PreciseTimer);
-        reaparicion->setInterval(ESPERA_VER_BPM_MS);
-        connect(reaparicion, &QTimer::timeout, this, &VentanaTapadora::reaparecer);
-    }
+    if (dragging)
+        finalizar_arrastre(nullptr);
+    escondida_ = true;
     win->hide();
-    reaparicion->start();
 }
 
 void VentanaTapadora::reaparecer() {
-    if (!abierta_)
-        return;
+    escondida_ = false;
     // Qt's hide and show leave the native styles as they were; the style is set again all the
     // same, since a cover shown without it takes the keyboard on Windows.
     no_activar_nativa(static_cast<std::uintptr_t>(win->winId()));

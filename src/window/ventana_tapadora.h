@@ -2,6 +2,7 @@
 
 #include "settings/config.h"
 #include "window/arrastre.h"
+#include "window/decision_vistazo.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -15,7 +16,6 @@
 class Lienzo;
 class QMenu;
 class QMouseEvent;
-class QTimer;
 class QWidget;
 class ValorCompartido;
 
@@ -26,9 +26,6 @@ extern QList<VentanaTapadora*> VENTANAS_ACTIVAS;
 
 // Width and height of the ellipse that rounds each corner.
 inline constexpr int RADIO_ESQUINAS = 14;
-
-// How long "Peek at the BPM" keeps the covers hidden.
-inline constexpr int ESPERA_VER_BPM_MS = 3000;
 
 // Region code (move, n, ne, ...) to the name of its cursor, and the name to Qt's shape. Anything
 // unknown is "fleur", the four-headed move arrow.
@@ -64,10 +61,15 @@ public:
     // The cover's window, which the program's dialogs keep clear of and stay above.
     QWidget* ventana() const { return win; }
     // Hides every open cover; ESPERA_VER_BPM_MS later each comes back where and as it was, above
-    // the other windows and without taking the keyboard. Nothing is saved.
+    // the other windows and without taking the keyboard, unless the peek key still holds them.
+    // Nothing is saved.
     void ver_los_bpm();
-    // Hidden by ver_los_bpm and not back yet.
-    bool escondida() const;
+    // Hidden for a peek, by the menu or the key, and not back yet.
+    bool escondida() const { return escondida_; }
+    // What the program's peek (Vistazo) does to each open cover. Hiding ends a drag under way,
+    // which keeps the place it gave the cover as a release would.
+    void esconder();
+    void reaparecer();
     // A left press on the window less than the double-click time ago, or still held.
     bool pulsada_hace_poco() const;
 
@@ -92,6 +94,8 @@ public:
     void mostrar_menu(QMouseEvent* event);
     void cambiar_idioma();
     void cambiar_color();
+    // Keeps the peek key that the submenu has just put into the program's shared value.
+    void cambiar_tecla_peek();
 
     // The window's state as it is now, for tests: the widgets, to drive as a user would, and
     // copies of the rest. Nothing in it changes the window; the menu is built if no right-click
@@ -157,10 +161,7 @@ private:
     // Hands a pointer event of the surface to its handler.
     void raton(QMouseEvent* event);
     void cerrar();
-    void esconder();
-    void reaparecer();
 
     bool abierta_ = true;
-    // Brings the cover back after a peek; a child of the window, so it goes with it.
-    QTimer* reaparicion = nullptr;
+    bool escondida_ = false;
 };

@@ -84,7 +84,8 @@ sigue_vivo "al cerrar la tapa 2"
 guardado=$(cat "$CONFIG")
 
 abrir_menu 1000 140
-teclas Down Down Down Down Down Down Down Return
+# Quit, the last entry, where Up starts.
+teclas Up Return
 esperar_fin 10
 [ "$ESTADO" -eq 0 ] || falla "estado de salida $ESTADO al salir desde el menu"
 [ "$(cat "$CONFIG")" = "$guardado" ] || falla "salir del programa reescribio el archivo"

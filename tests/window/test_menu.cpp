@@ -1,5 +1,8 @@
 #include "entorno.h"
 
+#include "platform/tecla_peek.h"
+#include "window/vistazo.h"
+
 #include <QCloseEvent>
 #include <QMenu>
 #include <QWindow>
@@ -64,6 +67,12 @@ private slots:
     void ver_los_bpm_y_vuelven_como_estaban();
     void cerrar_durante_ver_los_bpm();
     void salir_durante_ver_los_bpm();
+    void tecla_peek_elegida_data();
+    void tecla_peek_elegida();
+    void tecla_retenida_esconde_y_devuelve();
+    void vistazos_seguidos();
+    void vistazo_durante_un_arrastre_data();
+    void vistazo_durante_un_arrastre();
 };
 
 void TestMenu::entradas_en_orden() {
@@ -71,10 +80,18 @@ void TestMenu::entradas_en_orden() {
     QMenu* menu = e.v1()->vista().menu;
     QVERIFY(!menu->isTearOffEnabled());
     const QList<Entrada> esperadas = {
-        {"menu_resize", "check"},        {"", "separator"},        {"menu_insert_logo", "command"},
-        {"menu_remove_logo", "command"}, {"", "separator"},        {"menu_color", "submenu"},
-        {"menu_language", "submenu"},    {"", "separator"},        {"menu_peek", "command"},
-        {"menu_close", "command"},       {"menu_quit", "command"},
+        {"menu_resize", "check"},
+        {"", "separator"},
+        {"menu_insert_logo", "command"},
+        {"menu_remove_logo", "command"},
+        {"", "separator"},
+        {"menu_color", "submenu"},
+        {"menu_language", "submenu"},
+        {"menu_peek_key", "submenu"},
+        {"", "separator"},
+        {"menu_peek", "command"},
+        {"menu_close", "command"},
+        {"menu_quit", "command"},
     };
     const QList<Entrada> reales = entradas(menu);
     QCOMPARE(reales.size(), esperadas.size());
@@ -84,11 +101,23 @@ void TestMenu::entradas_en_orden() {
     }
     for (const auto& [nombre, hijos] :
          {std::pair{"menu_color", QStringList{"color_blanco", "color_negro"}},
-          std::pair{"menu_language", QStringList{"lang_es", "lang_en"}}}) {
+          std::pair{"menu_language", QStringList{"lang_es", "lang_en"}},
+          std::pair{"menu_peek_key", QStringList{"tecla_ralt", "tecla_rctrl", "tecla_scrolllock",
+                                                 "tecla_pause", "tecla_none"}}}) {
         QMenu* sub = submenu(e.v1(), nombre);
         QVERIFY(!sub->isTearOffEnabled());
         QStringList nombres;
         for (QAction* a : sub->actions()) {
+            // Where no key can be watched, the submenu says so first.
+            if (!a->isCheckable()) {
+                QCOMPARE(nombre, "menu_peek_key");
+                if (a->isSeparator())
+                    continue;
+                QVERIFY(!Vistazo::del_programa()->hay_tecla());
+                QVERIFY(!a->isEnabled());
+                continue;
+            }
+            QVERIFY(a->isEnabled());
             nombres.append(a->objectName());
             QVERIFY(a->isCheckable());
             QVERIFY(a->actionGroup() && a->actionGroup()->isExclusive());
@@ -101,25 +130,40 @@ void TestMenu::etiquetas_data() {
     QTest::addColumn<QString>("idioma");
     QTest::addColumn<QStringList>("principal");
     QTest::addColumn<QStringList>("colores");
+    QTest::addColumn<QStringList>("teclas");
     QTest::newRow("es") << "es" << QStringList{"Redimensionar bordes", "Insertar logo...",
                                                "Quitar logo",          "Color de la ventana",
-                                               "Idioma / Language",    "Ver los BPM 3 s",
-                                               "Cerrar esta ventana",  "Salir del programa"}
-                        << QStringList{"Blanco", "Negro"};
-    QTest::newRow("en") << "en" << QStringList{"Resize borders",    "Insert logo...",
-                                               "Remove logo",       "Window color",
-                                               "Idioma / Language", "Peek at the BPM (3 s)",
-                                               "Close this window", "Quit the program"}
-                        << QStringList{"White", "Black"};
+                                               "Idioma / Language",    "Tecla para ver los BPM",
+                                               "Ver los BPM 3 s",      "Cerrar esta ventana",
+                                               "Salir del programa"}
+                        << QStringList{"Blanco", "Negro"}
+                        << QStringList{"Alt derecha", "Ctrl derecha",
+                                       "Bloq Despl",  "Pausa",
+                                       "Ninguna",     "Este sistema no deja vigilar teclas"};
+    QTest::newRow("en") << "en" << QStringList{"Resize borders",        "Insert logo...",
+                                               "Remove logo",           "Window color",
+                                               "Idioma / Language",     "Peek key",
+                                               "Peek at the BPM (3 s)", "Close this window",
+                                               "Quit the program"}
+                        << QStringList{"White", "Black"}
+                        << QStringList{"Right Alt",   "Right Ctrl",
+                                       "Scroll Lock", "Pause",
+                                       "None",        "This system lets no key be watched"};
 }
 
 void TestMenu::etiquetas() {
     QFETCH(QString, idioma);
     QFETCH(QStringList, principal);
     QFETCH(QStringList, colores);
+    QFETCH(QStringList, teclas);
     Entorno e(QStringLiteral(R"({"idioma": "%1"})").arg(idioma).toUtf8());
     QCOMPARE(::etiquetas(e.v1()->vista().menu), principal);
     QCOMPARE(::etiquetas(submenu(e.v1(), "menu_color")), colores);
+    // The notice where no key can be watched comes first.
+    QStringList en_el_submenu = teclas.mid(0, 5);
+    if (!Vistazo::del_programa()->hay_tecla())
+        en_el_submenu.prepend(teclas.last());
+    QCOMPARE(::etiquetas(submenu(e.v1(), "menu_peek_key")), en_el_submenu);
     QCOMPARE(::etiquetas(submenu(e.v1(), "menu_language")),
              (QStringList{QString::fromUtf8("Espa\xc3\xb1ol"), "English"}));
     QVERIFY(accion(e.v1(), idioma == u"es" ? "lang_es" : "lang_en")->isChecked());
@@ -321,6 +365,182 @@ void TestMenu::salir_durante_ver_los_bpm() {
     QVERIFY(!e.v1() && !e.v2());
     QVERIFY(VENTANAS_ACTIVAS.isEmpty());
     QVERIFY(!e.hay_archivo());
+}
+
+namespace {
+bool ninguna_visible() {
+    return std::none_of(VENTANAS_ACTIVAS.begin(), VENTANAS_ACTIVAS.end(),
+                        [](VentanaTapadora* v) { return v->vista().win->isVisible(); });
+}
+bool todas_visibles() {
+    return std::all_of(VENTANAS_ACTIVAS.begin(), VENTANAS_ACTIVAS.end(), [](VentanaTapadora* v) {
+        return v->vista().win->isVisible() && !v->escondida();
+    });
+}
+void pulsar(TeclaPeek tecla) {
+    emit Vistazo::del_programa()->vigia()->bajada(tecla);
+}
+void soltar(TeclaPeek tecla) {
+    emit Vistazo::del_programa()->vigia()->subida(tecla);
+}
+} // namespace
+
+void TestMenu::tecla_peek_elegida_data() {
+    QTest::addColumn<QByteArray>("archivo");
+    QTest::addColumn<QString>("marcada");
+    QTest::addColumn<QString>("elegida");
+    // The key's member as the file holds it before and after the choice; none before: appended.
+    QTest::addColumn<QByteArray>("antes");
+    QTest::addColumn<QByteArray>("despues");
+    QTest::newRow("absent is Right Alt")
+        << QByteArray(R"({"idioma": "en"})") << "tecla_ralt"
+        << "tecla_rctrl" << QByteArray() << QByteArray(R"("tecla_peek": "rctrl")");
+    QTest::newRow("kept") << QByteArray(R"({"tecla_peek": "pause", "idioma": "en"})")
+                          << "tecla_pause"
+                          << "tecla_none" << QByteArray(R"("tecla_peek": "pause")")
+                          << QByteArray(R"("tecla_peek": "none")");
+    QTest::newRow("unknown counts as Right Alt")
+        << QByteArray(R"({"tecla_peek": "f13"})") << "tecla_ralt"
+        << "tecla_scrolllock" << QByteArray(R"("tecla_peek": "f13")")
+        << QByteArray(R"("tecla_peek": "scrolllock")");
+    QTest::newRow("not a string counts as Right Alt")
+        << QByteArray(R"({"tecla_peek": 7})") << "tecla_ralt"
+        << "tecla_ralt" << QByteArray(R"("tecla_peek": 7)")
+        << QByteArray(R"("tecla_peek": "ralt")");
+}
+
+void TestMenu::tecla_peek_elegida() {
+    QFETCH(QByteArray, archivo);
+    QFETCH(QString, marcada);
+    QFETCH(QString, elegida);
+    QFETCH(QByteArray, antes);
+    QFETCH(QByteArray, despues);
+    Entorno e(archivo);
+    for (VentanaTapadora* v : {e.v1(), e.v2()}) {
+        QVERIFY(accion(v, marcada)->isChecked());
+        const QList<QAction*> entradas = submenu(v, "menu_peek_key")->actions();
+        QCOMPARE(std::count_if(entradas.begin(), entradas.end(),
+                               [](QAction* a) { return a->isChecked(); }),
+                 1);
+    }
+    // Until a key is chosen the file keeps what it had, an unknown code included, or nothing.
+    accion(e.v1(), "color_blanco")->trigger();
+    QByteArray guardado = e.archivo();
+    QCOMPARE(guardado.contains(antes.isEmpty() ? QByteArray("tecla_peek") : antes),
+             !antes.isEmpty());
+
+    accion(e.v2(), elegida)->trigger();
+    QVERIFY(accion(e.v1(), elegida)->isChecked());
+    QCOMPARE(accion(e.v1(), marcada)->isChecked(), elegida == marcada);
+    if (antes.isEmpty())
+        guardado.insert(guardado.size() - 1, ", " + despues);
+    else
+        guardado.replace(antes, despues);
+    QCOMPARE(e.archivo(), guardado);
+}
+
+void TestMenu::tecla_retenida_esconde_y_devuelve() {
+    Entorno e(R"({"v1": {"w": 200, "h": 60, "x": 100, "y": 50, "logo": null, "resize": true}})");
+    const QRect g1 = e.v1()->vista().win->geometry();
+    const QRect g2 = e.v2()->vista().win->geometry();
+    const QImage imagen = e.v1()->vista().win->grab().toImage();
+    const QByteArray archivo = e.archivo();
+
+    pulsar(TeclaPeek::ctrl_derecha);
+    QTest::qWait(50);
+    QVERIFY(todas_visibles());
+
+    pulsar(TeclaPeek::alt_derecha);
+    QVERIFY(ninguna_visible());
+    QVERIFY(e.v1()->escondida() && e.v2()->escondida());
+    // Repeats of the held key, and the keep-on-top timer meanwhile, bring nothing back.
+    for (int i = 0; i < 5; ++i)
+        pulsar(TeclaPeek::alt_derecha);
+    int encima = 0;
+    {
+        Sustitucion s(gancho_poner_encima, [&](VentanaTapadora*) { ++encima; });
+        mantener_encima(e.v1(), e.v2());
+    }
+    QCOMPARE(encima, 0);
+    QTest::qWait(ESPERA_VER_BPM_MS + 200);
+    QVERIFY(ninguna_visible());
+
+    soltar(TeclaPeek::alt_derecha);
+    QVERIFY(todas_visibles());
+    QCOMPARE(e.v1()->vista().win->geometry(), g1);
+    QCOMPARE(e.v2()->vista().win->geometry(), g2);
+    QCOMPARE(e.v1()->vista().win->grab().toImage(), imagen);
+    QVERIFY(e.v1()->vista().resize_mode);
+    QCOMPARE(e.archivo(), archivo);
+
+    // None: the key does nothing.
+    accion(e.v1(), "tecla_none")->trigger();
+    pulsar(TeclaPeek::alt_derecha);
+    pulsar(TeclaPeek::ninguna);
+    QVERIFY(todas_visibles());
+}
+
+// Two peeks of each kind in one run, and the key during a menu peek: each comes back.
+void TestMenu::vistazos_seguidos() {
+    Entorno e;
+    QElapsedTimer reloj;
+    reloj.start();
+    accion(e.v1(), "menu_peek")->trigger();
+    QVERIFY(ninguna_visible());
+    pulsar(TeclaPeek::alt_derecha);
+    soltar(TeclaPeek::alt_derecha);
+    QVERIFY(ninguna_visible());
+    QTRY_VERIFY_WITH_TIMEOUT(todas_visibles(), ESPERA_VER_BPM_MS + 2000);
+    QVERIFY(reloj.elapsed() >= ESPERA_VER_BPM_MS);
+
+    for (int vez = 0; vez < 2; ++vez) {
+        pulsar(TeclaPeek::alt_derecha);
+        QVERIFY(ninguna_visible());
+        soltar(TeclaPeek::alt_derecha);
+        QVERIFY(todas_visibles());
+    }
+
+    accion(e.v2(), "menu_peek")->trigger();
+    QVERIFY(ninguna_visible());
+    pulsar(TeclaPeek::alt_derecha);
+    QTest::qWait(ESPERA_VER_BPM_MS + 300);
+    // Held past the menu peek's end: still hidden until the release.
+    QVERIFY(ninguna_visible());
+    soltar(TeclaPeek::alt_derecha);
+    QVERIFY(todas_visibles());
+    QVERIFY(!e.hay_archivo());
+}
+
+void TestMenu::vistazo_durante_un_arrastre_data() {
+    QTest::addColumn<bool>("con_la_tecla");
+    QTest::newRow("key") << true;
+    QTest::newRow("menu") << false;
+}
+
+void TestMenu::vistazo_durante_un_arrastre() {
+    QFETCH(bool, con_la_tecla);
+    Entorno e;
+    VentanaTapadora* v = e.v1();
+    const QPoint inicio = v->vista().win->geometry().topLeft() + QPoint(20, 20);
+    raton(v, QEvent::MouseButtonPress, inicio, Qt::LeftButton, Qt::LeftButton);
+    raton(v, QEvent::MouseMove, inicio + QPoint(40, 30), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(v->vista().win->geometry(), QRect(840, 90, 150, 40));
+    if (con_la_tecla)
+        pulsar(TeclaPeek::alt_derecha);
+    else
+        v->ver_los_bpm();
+    QVERIFY(!v->vista().dragging);
+    // The place on the screen is the place saved.
+    QVERIFY2(e.archivo().contains(R"("v1": {"w": 150, "h": 40, "x": 840, "y": 90,)"),
+             e.archivo().constData());
+    const QByteArray guardado = e.archivo();
+    // Motion with the button still held moves nothing once the drag has ended.
+    raton(v, QEvent::MouseMove, inicio + QPoint(90, 60), Qt::NoButton, Qt::LeftButton);
+    if (con_la_tecla)
+        soltar(TeclaPeek::alt_derecha);
+    QTRY_VERIFY_WITH_TIMEOUT(todas_visibles(), ESPERA_VER_BPM_MS + 2000);
+    QCOMPARE(v->vista().win->geometry(), QRect(840, 90, 150, 40));
+    QCOMPARE(e.archivo(), guardado);
 }
 
 QTEST_MAIN(TestMenu)
