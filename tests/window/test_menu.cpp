@@ -459,7 +459,7 @@ void TestMenu::tecla_retenida_esconde_y_devuelve() {
     int encima = 0;
     {
         Sustitucion s(gancho_poner_encima, [&](VentanaTapadora*) { ++encima; });
-        mantener_encima(e.v1(), e.v2());
+        mantener_encima();
     }
     QCOMPARE(encima, 0);
     QTest::qWait(ESPERA_VER_BPM_MS + 200);
