@@ -48,17 +48,19 @@ std::function<void(VentanaTapadora*)> gancho_poner_encima = [](VentanaTapadora* 
     v->poner_encima();
 };
 
-void mantener_encima(VentanaTapadora* v1, VentanaTapadora* v2) {
+void mantener_encima() {
     if (QApplication::activePopupWidget() || QApplication::activeModalWidget() ||
         hay_dialogo_abierto())
         return;
+    // A hook may change the list.
+    const QList<VentanaTapadora*> ventanas = VENTANAS_ACTIVAS;
     // Nor between the two presses of a double-click: under wine a cover restacked there gets
     // its second press as a plain one, and stays open.
-    for (VentanaTapadora* v : {v1, v2})
-        if (v && v->abierta() && v->pulsada_hace_poco())
+    for (VentanaTapadora* v : ventanas)
+        if (v->abierta() && v->pulsada_hace_poco())
             return;
-    for (VentanaTapadora* v : {v1, v2})
-        if (v && v->abierta() && !v->escondida())
+    for (VentanaTapadora* v : ventanas)
+        if (v->abierta() && !v->escondida())
             gancho_poner_encima(v);
 }
 
@@ -66,16 +68,14 @@ Programa::Programa(Config config_)
     : config(std::move(config_))
     , idioma_var(DatosCompartidos(config).idioma())
     , color_var(DatosCompartidos(config).color())
-    , root(new QWidget) {
-    v1 = new VentanaTapadora(new QWidget(root), config, QStringLiteral("v1"), &idioma_var,
-                             &color_var, root);
-    v2 = new VentanaTapadora(new QWidget(root), config, QStringLiteral("v2"), &idioma_var,
-                             &color_var, root);
-    VENTANAS_ACTIVAS = {v1, v2};
+    , root(new QWidget)
+    , tapas(config, &idioma_var, &color_var, root) {
+    VENTANAS_ACTIVAS.clear();
+    tapas.crear_todas();
 
-    mantener_encima(v1, v2);
+    mantener_encima();
     auto* temporizador = new QTimer(root);
-    QObject::connect(temporizador, &QTimer::timeout, root, [this] { mantener_encima(v1, v2); });
+    QObject::connect(temporizador, &QTimer::timeout, root, [] { mantener_encima(); });
     temporizador->start(INTERVALO_ENCIMA_MS);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/config.h"
+#include "window/tapas.h"
 #include "window/valor_compartido.h"
 
 #include <QPointer>
@@ -23,13 +24,13 @@ void avisar_componente_faltante();
 // VentanaTapadora::poner_encima. Tests replace it to count the calls.
 extern std::function<void(VentanaTapadora*)> gancho_poner_encima;
 
-// Puts both windows on top, window 1 first, skipping a closed one and one hidden for a peek.
+// Puts every open cover on top, in VENTANAS_ACTIVAS's order, skipping one hidden for a peek.
 // Skipped whole while one of the program's menus or dialogs is open, so that no cover is lifted
 // over it.
-void mantener_encima(VentanaTapadora* v1, VentanaTapadora* v2);
+void mantener_encima();
 
 // What the program keeps for its whole run: the settings, the shared values, the hidden root
-// window and the two covers, registered in VENTANAS_ACTIVAS and kept on top every 2000 ms.
+// window and the covers, registered in VENTANAS_ACTIVAS and kept on top every 2000 ms.
 class Programa {
 public:
     explicit Programa(Config config);
@@ -41,6 +42,5 @@ public:
     ValorCompartido idioma_var;
     ValorCompartido color_var;
     QPointer<QWidget> root;
-    QPointer<VentanaTapadora> v1;
-    QPointer<VentanaTapadora> v2;
+    Tapas tapas;
 };

@@ -5,6 +5,7 @@
 #include "texts/textos.h"
 #include "window/lienzo.h"
 #include "window/pantallas.h"
+#include "window/tapas.h"
 #include "window/valor_compartido.h"
 
 #include <QApplication>
@@ -38,14 +39,16 @@ void terminar(QWidget* root) {
 } // namespace
 
 VentanaTapadora::VentanaTapadora(QWidget* win_, Config& config_, const QString& clave,
-                                 ValorCompartido* idioma, ValorCompartido* color, QWidget* root_)
+                                 ValorCompartido* idioma, ValorCompartido* color, QWidget* root_,
+                                 Tapas* tapas_)
     : QObject(win_)
     , win(win_)
     , datos(config_, clave)
     , config_dict(config_)
     , idioma_var(idioma)
     , color_var(color)
-    , root(root_) {
+    , root(root_)
+    , tapas(tapas_) {
     // Flags go before the first show. The covers never take the keyboard focus: the DJ keeps
     // typing into the program underneath.
     win->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
@@ -59,6 +62,7 @@ VentanaTapadora::VentanaTapadora(QWidget* win_, Config& config_, const QString& 
     poner_geometria(geometria_al_arrancar(datos.geometria()));
     win->setAutoFillBackground(true);
     resize_mode = datos.resize();
+    fija = datos.fija();
 
     canvas = new Lienzo(win);
     canvas->setGeometry(win->rect());
@@ -81,6 +85,10 @@ VentanaTapadora::VentanaTapadora(QWidget* win_, Config& config_, const QString& 
     // With `this` as context a timer that fires after the window is gone does nothing.
     QTimer::singleShot(100, this, &VentanaTapadora::redondear_esquinas);
     QTimer::singleShot(500, this, &VentanaTapadora::redondear_esquinas);
+}
+
+QRect VentanaTapadora::geometria() const {
+    return win->geometry();
 }
 
 QString VentanaTapadora::t(const QString& clave_texto) const {
@@ -201,6 +209,19 @@ void VentanaTapadora::cerrar_ventana() {
     VENTANAS_ACTIVAS.removeOne(this);
     if (VENTANAS_ACTIVAS.isEmpty())
         terminar(root);
+    else if (tapas)
+        tapas->cerrada(this);
+}
+
+void VentanaTapadora::quitar_tapa() {
+    if (!abierta_ || numero_de_tapa(clave()).value_or(0) < 3)
+        return;
+    if (tapas)
+        tapas->olvidar(this);
+    cerrar();
+    VENTANAS_ACTIVAS.removeOne(this);
+    if (VENTANAS_ACTIVAS.isEmpty())
+        terminar(root);
 }
 
 void VentanaTapadora::salir_del_programa() {
@@ -213,6 +234,9 @@ void VentanaTapadora::salir_del_programa() {
 
 void VentanaTapadora::raton(QMouseEvent* event) {
     const bool izquierdo = event->button() == Qt::LeftButton;
+    // Locked: no drag, no edge resize, no closing double-click; only the menu.
+    if (fija && (izquierdo || (event->buttons() & Qt::LeftButton)))
+        return;
     if (izquierdo &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
         desde_la_pulsacion.start();

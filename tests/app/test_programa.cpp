@@ -100,10 +100,10 @@ void TestPrograma::encima_salta_la_ventana_cerrada() {
     Sustitucion encima(gancho_poner_encima, [&](VentanaTapadora* v) { llamadas.append(v); });
     VentanaTapadora* v2 = e.v2();
     e.v1()->cerrar_ventana();
-    mantener_encima(e.v1(), v2); // closed, not yet deleted
+    mantener_encima(); // closed, not yet deleted
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!e.v1());
-    mantener_encima(e.v1(), v2); // deleted
+    mantener_encima(); // deleted
     QCOMPARE(llamadas, (QList<VentanaTapadora*>{v2, v2}));
 }
 
@@ -122,18 +122,18 @@ void TestPrograma::encima_no_tapa_los_menus() {
     Sustitucion encima(gancho_poner_encima, [&](VentanaTapadora*) { ++llamadas; });
     e.v1()->vista().menu->popup(e.v1()->vista().win->geometry().center());
     QTRY_VERIFY(QApplication::activePopupWidget());
-    mantener_encima(e.v1(), e.v2());
+    mantener_encima();
     QCOMPARE(llamadas, 0);
     e.v1()->vista().menu->close();
     QTRY_VERIFY(!QApplication::activePopupWidget());
 
     Sustitucion dialogo(pedir_archivo, [&](QWidget*, const QString&, const QString&) {
-        mantener_encima(e.v1(), e.v2());
+        mantener_encima();
         return QString();
     });
     e.v1()->insertar_logo();
     QCOMPARE(llamadas, 0);
-    mantener_encima(e.v1(), e.v2());
+    mantener_encima();
     QCOMPARE(llamadas, 2);
 }
 
@@ -145,10 +145,10 @@ void TestPrograma::encima_no_entre_dos_pulsaciones() {
     const QPoint g = e.v2()->vista().win->geometry().center();
     raton(e.v2(), QEvent::MouseButtonPress, g, Qt::LeftButton, Qt::LeftButton);
     raton(e.v2(), QEvent::MouseButtonRelease, g, Qt::LeftButton, Qt::NoButton);
-    mantener_encima(e.v1(), e.v2());
+    mantener_encima();
     QCOMPARE(llamadas, 0);
     // Once the double-click time is over, the covers come back on top.
-    QTRY_VERIFY_WITH_TIMEOUT((mantener_encima(e.v1(), e.v2()), llamadas > 0),
+    QTRY_VERIFY_WITH_TIMEOUT((mantener_encima(), llamadas > 0),
                              4 * QApplication::doubleClickInterval());
 
     llamadas = 0;
@@ -157,10 +157,10 @@ void TestPrograma::encima_no_entre_dos_pulsaciones() {
     sostenido.start();
     while (sostenido.elapsed() <= QApplication::doubleClickInterval())
         QTest::qWait(50);
-    mantener_encima(e.v1(), e.v2());
+    mantener_encima();
     QCOMPARE(llamadas, 0);
     raton(e.v2(), QEvent::MouseButtonRelease, g, Qt::LeftButton, Qt::NoButton);
-    mantener_encima(e.v1(), e.v2());
+    mantener_encima();
     QCOMPARE(llamadas, 2);
 }
 
@@ -249,13 +249,13 @@ void TestPrograma::config_sin_registros() {
     QTemporaryDir dir;
     const RutaConfig ruta_config(dir.filePath("cubretempo_config.json"));
     Programa p(Json::objeto());
-    QCOMPARE(p.v1->vista().win->geometry(), QRect(800, 60, 150, 40));
-    QCOMPARE(p.v2->vista().win->geometry(), QRect(1000, 60, 150, 40));
+    QCOMPARE(p.tapas.tapa("v1")->vista().win->geometry(), QRect(800, 60, 150, 40));
+    QCOMPARE(p.tapas.tapa("v2")->vista().win->geometry(), QRect(1000, 60, 150, 40));
     QCOMPARE(p.idioma_var.valor(), "es");
     QCOMPARE(p.color_var.valor(), "black");
-    arrastrar(p.v1, {75, 20}, {10, 0});
-    arrastrar(p.v2, {75, 20}, {0, 10});
-    arrastrar(p.v1, {75, 20}, {10, 0});
+    arrastrar(p.tapas.tapa("v1"), {75, 20}, {10, 0});
+    arrastrar(p.tapas.tapa("v2"), {75, 20}, {0, 10});
+    arrastrar(p.tapas.tapa("v1"), {75, 20}, {10, 0});
     QCOMPARE(DatosVentana(p.config, "v1").geometria(), QRect(820, 60, 150, 40));
     QCOMPARE(DatosVentana(p.config, "v2").geometria(), QRect(1000, 70, 150, 40));
     QFile archivo(CONFIG_PATH());

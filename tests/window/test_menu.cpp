@@ -71,10 +71,11 @@ void TestMenu::entradas_en_orden() {
     QMenu* menu = e.v1()->vista().menu;
     QVERIFY(!menu->isTearOffEnabled());
     const QList<Entrada> esperadas = {
-        {"menu_resize", "check"},        {"", "separator"},        {"menu_insert_logo", "command"},
-        {"menu_remove_logo", "command"}, {"", "separator"},        {"menu_color", "submenu"},
-        {"menu_language", "submenu"},    {"", "separator"},        {"menu_peek", "command"},
-        {"menu_close", "command"},       {"menu_quit", "command"},
+        {"menu_resize", "check"},        {"", "separator"},         {"menu_insert_logo", "command"},
+        {"menu_remove_logo", "command"}, {"", "separator"},         {"menu_color", "submenu"},
+        {"menu_language", "submenu"},    {"", "separator"},         {"menu_show_closed", "command"},
+        {"menu_lock", "check"},          {"menu_add", "command"},   {"", "separator"},
+        {"menu_peek", "command"},        {"menu_close", "command"}, {"menu_quit", "command"},
     };
     const QList<Entrada> reales = entradas(menu);
     QCOMPARE(reales.size(), esperadas.size());
@@ -103,13 +104,17 @@ void TestMenu::etiquetas_data() {
     QTest::addColumn<QStringList>("colores");
     QTest::newRow("es") << "es" << QStringList{"Redimensionar bordes", "Insertar logo...",
                                                "Quitar logo",          "Color de la ventana",
-                                               "Idioma / Language",    "Ver los BPM 3 s",
-                                               "Cerrar esta ventana",  "Salir del programa"}
+                                               "Idioma / Language",    "Mostrar las tapas cerradas",
+                                               "Fijar en su sitio",    "A\u00f1adir una tapa",
+                                               "Ver los BPM 3 s",      "Cerrar esta ventana",
+                                               "Salir del programa"}
                         << QStringList{"Blanco", "Negro"};
-    QTest::newRow("en") << "en" << QStringList{"Resize borders",    "Insert logo...",
-                                               "Remove logo",       "Window color",
-                                               "Idioma / Language", "Peek at the BPM (3 s)",
-                                               "Close this window", "Quit the program"}
+    QTest::newRow("en") << "en" << QStringList{"Resize borders",        "Insert logo...",
+                                               "Remove logo",           "Window color",
+                                               "Idioma / Language",     "Show closed covers",
+                                               "Lock in place",         "Add a cover",
+                                               "Peek at the BPM (3 s)", "Close this window",
+                                               "Quit the program"}
                         << QStringList{"White", "Black"};
 }
 
@@ -274,7 +279,7 @@ void TestMenu::ver_los_bpm_y_vuelven_como_estaban() {
     int encima = 0;
     {
         Sustitucion s(gancho_poner_encima, [&](VentanaTapadora*) { ++encima; });
-        mantener_encima(e.v1(), e.v2());
+        mantener_encima();
         QCOMPARE(encima, 0);
     }
 
@@ -292,7 +297,7 @@ void TestMenu::ver_los_bpm_y_vuelven_como_estaban() {
     }
     QCOMPARE(e.archivo(), archivo);
     Sustitucion s(gancho_poner_encima, [&](VentanaTapadora*) { ++encima; });
-    mantener_encima(e.v1(), e.v2());
+    mantener_encima();
     QCOMPARE(encima, 2);
 }
 
