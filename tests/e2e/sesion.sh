@@ -83,8 +83,9 @@ esperar 5 "que se cierre la tapa 2" cuantas tapas 1
 sigue_vivo "al cerrar la tapa 2"
 guardado=$(cat "$CONFIG")
 
+# Quit is the last entry.
 abrir_menu 1000 140
-teclas Down Down Down Down Down Down Down Return
+teclas Up Return
 esperar_fin 10
 [ "$ESTADO" -eq 0 ] || falla "estado de salida $ESTADO al salir desde el menu"
 [ "$(cat "$CONFIG")" = "$guardado" ] || falla "salir del programa reescribio el archivo"

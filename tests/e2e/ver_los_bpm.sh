@@ -42,9 +42,9 @@ recorte 603 123 174 44 "$TRABAJO/antes_1.png"
 recorte 1003 63 144 34 "$TRABAJO/antes_2.png"
 teclear_en_testigo uno
 
-# Entries: resize, insert, remove, colour, language, peek, close, quit (separators are skipped).
+# The menu ends with peek, close, quit: Up from the end.
 abrir_menu 1075 80
-teclas Down Down Down Down Down Down
+teclas Up Up Up
 inicio=$(ms)
 xdotool key Return
 
