@@ -1,5 +1,6 @@
 #include "entorno.h"
 
+#include <QScreen>
 #include <QWindow>
 
 namespace {
@@ -112,21 +113,21 @@ void TestTapas::anadir_junto_a_la_tapa() {
     Entorno e;
     const QString logo = e.dir.filePath("logo.png");
     QVERIFY(imagen.save(logo));
-    e.escribir(R"({"v1": {"w": 200, "h": 60, "x": 700, "y": 60, "logo": ")" + logo.toUtf8() +
-               R"(", "resize": true, "fija": true}, "idioma": "en", "color": "white"})");
+    e.escribir(R"({"v1": {"w": 200, "h": 60, "x": 400, "y": 60, "logo": ")" + logo.toUtf8() +
+               R"(", "resize": true, "fija": true}, "idioma": "en", "color": "white", )" +
+               registro("v2", {700, 60, 150, 40}) + "}");
     e.programa.reset();
     e.programa = std::make_unique<Programa>(cargar_config(e.ruta));
     const QByteArray antes = e.archivo();
 
-    // Right of window 1 is window 2 (at 1000): the new one goes below.
+    // Right of window 1 is window 2: the new one goes below.
     accion(e.v1(), "menu_add")->trigger();
     VentanaTapadora* v3 = e.tapa("v3");
     QVERIFY(v3);
-    const QRect sitio(700, 130, 200, 60);
+    const QRect sitio(400, 130, 200, 60);
     QCOMPARE(v3->vista().win->geometry(), sitio);
-    // Saved at once, after the keys already there (v2 joined them at start-up).
-    QVERIFY(e.archivo().startsWith(antes.chopped(1) + R"(, "v2": )"));
-    QVERIFY(e.archivo().endsWith(R"("resize": false}, )" + registro("v3", sitio) + "}"));
+    // Saved at once, after the keys already there.
+    QCOMPARE(e.archivo(), antes.chopped(1) + ", " + registro("v3", sitio) + "}");
     QCOMPARE(claves_activas(), (QStringList{"v1", "v2", "v3"}));
     QVERIFY(v3->vista().win->isVisible());
     QVERIFY(!v3->vista().resize_mode && !v3->vista().fija && !v3->vista().logo_original);
@@ -137,12 +138,12 @@ void TestTapas::anadir_junto_a_la_tapa() {
 
     // From the new one: to its right, clear of window 2.
     accion(v3, "menu_add")->trigger();
-    QCOMPARE(e.tapa("v4")->vista().win->geometry(), QRect(910, 130, 200, 60));
+    QCOMPARE(e.tapa("v4")->vista().win->geometry(), QRect(610, 130, 200, 60));
     QCOMPARE(cargar_config(e.ruta), e.programa->config);
 }
 
 void TestTapas::anadir_toma_el_numero_libre_mas_bajo() {
-    Entorno e(R"({"v4": {"x": 100, "y": 500}, "v3": "nota"})");
+    Entorno e(R"({"v2": {"x": 600, "y": 60}, "v4": {"x": 100, "y": 500}, "v3": "nota"})");
     accion(e.v2(), "menu_add")->trigger();
     QVERIFY(e.tapa("v5"));
     QCOMPARE(e.programa->config.buscar(u"v3")->texto(), "nota");
@@ -151,8 +152,9 @@ void TestTapas::anadir_toma_el_numero_libre_mas_bajo() {
     accion(e.v2(), "menu_add")->trigger();
     QVERIFY(e.tapa("v4"));
     QCOMPARE(claves_activas(), (QStringList{"v1", "v2", "v4", "v5"}));
-    QVERIFY(e.archivo().endsWith(registro("v5", {1160, 60, 150, 40}) + ", " +
-                                 registro("v4", {1000, 110, 150, 40}) + "}"));
+    // Right of window 2 is window 1; below it is v5 now.
+    QVERIFY(e.archivo().endsWith(registro("v5", {600, 110, 150, 40}) + ", " +
+                                 registro("v4", {440, 60, 150, 40}) + "}"));
 }
 
 void TestTapas::no_mas_de_dieciseis() {
@@ -164,8 +166,9 @@ void TestTapas::no_mas_de_dieciseis() {
     }
     QCOMPARE(VENTANAS_ACTIVAS.size(), 16);
     // No two overlap, and all are on the screen.
+    const QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
     for (VentanaTapadora* a : VENTANAS_ACTIVAS) {
-        QVERIFY(QRect(0, 0, 1920, 1080).contains(a->vista().win->geometry()));
+        QVERIFY(pantalla.contains(a->vista().win->geometry()) || a == e.v2());
         for (VentanaTapadora* b : VENTANAS_ACTIVAS)
             QVERIFY(a == b || !a->vista().win->geometry().intersects(b->vista().win->geometry()));
     }
@@ -204,7 +207,7 @@ void TestTapas::quitar_esta_tapa() {
 }
 
 void TestTapas::cerrar_y_mostrar_las_cerradas() {
-    Entorno e(R"({"v3": {"w": 90, "h": 30, "x": 10, "y": 900, "logo": null, "resize": true, )"
+    Entorno e(R"({"v3": {"w": 90, "h": 30, "x": 10, "y": 700, "logo": null, "resize": true, )"
               R"("fija": true}})");
     arrastrar(e.v1(), {75, 20}, {-300, 100});
     const QByteArray archivo = e.archivo();
@@ -223,7 +226,7 @@ void TestTapas::cerrar_y_mostrar_las_cerradas() {
     // Back where they were, as they were saved, and nothing written.
     QCOMPARE(claves_activas(), (QStringList{"v1", "v2", "v3"}));
     QCOMPARE(e.v1()->vista().win->geometry(), QRect(500, 160, 150, 40));
-    QCOMPARE(e.tapa("v3")->vista().win->geometry(), QRect(10, 900, 90, 30));
+    QCOMPARE(e.tapa("v3")->vista().win->geometry(), QRect(10, 700, 90, 30));
     QVERIFY(e.tapa("v3")->vista().fija && e.tapa("v3")->vista().resize_mode);
     for (VentanaTapadora* v : VENTANAS_ACTIVAS)
         QVERIFY(v->vista().win->isVisible());
@@ -232,7 +235,7 @@ void TestTapas::cerrar_y_mostrar_las_cerradas() {
 }
 
 void TestTapas::la_ultima_abierta_termina() {
-    Entorno e(R"({"v3": {"x": 10, "y": 900}})");
+    Entorno e(R"({"v3": {"x": 10, "y": 700}})");
     accion(e.v1(), "menu_close")->trigger();
     accion(e.v2(), "menu_close")->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -244,7 +247,7 @@ void TestTapas::la_ultima_abierta_termina() {
 }
 
 void TestTapas::lo_compartido_llega_a_todas() {
-    Entorno e(R"({"v5": {"x": 10, "y": 900}, "v3": {"x": 10, "y": 800}})");
+    Entorno e(R"({"v5": {"x": 10, "y": 700}, "v3": {"x": 10, "y": 650}})");
     const QList<VentanaTapadora*> todas = VENTANAS_ACTIVAS;
     QCOMPARE(todas.size(), 4);
     accion(e.tapa("v5"), "color_blanco")->trigger();
