@@ -234,9 +234,13 @@ void VentanaTapadora::salir_del_programa() {
 
 void VentanaTapadora::raton(QMouseEvent* event) {
     const bool izquierdo = event->button() == Qt::LeftButton;
-    // Locked: no drag, no edge resize, no closing double-click; only the menu.
-    if (fija && (izquierdo || (event->buttons() & Qt::LeftButton)))
+    // Locked: no drag, no edge resize, no closing double-click; only the menu. A press still
+    // undoes a place that something else gave the cover.
+    if (fija && (izquierdo || (event->buttons() & Qt::LeftButton))) {
+        if (event->type() == QEvent::MouseButtonPress)
+            volver_a_su_sitio();
         return;
+    }
     if (izquierdo &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
         desde_la_pulsacion.start();

@@ -67,10 +67,10 @@ private slots:
 };
 
 void TestMenu::entradas_en_orden() {
-    Entorno e;
+    Entorno e(R"({"v3": {"x": 10, "y": 500}})");
     QMenu* menu = e.v1()->vista().menu;
     QVERIFY(!menu->isTearOffEnabled());
-    const QList<Entrada> esperadas = {
+    QList<Entrada> esperadas = {
         {"menu_resize", "check"},        {"", "separator"},         {"menu_insert_logo", "command"},
         {"menu_remove_logo", "command"}, {"", "separator"},         {"menu_color", "submenu"},
         {"menu_language", "submenu"},    {"", "separator"},         {"menu_show_closed", "command"},
@@ -83,6 +83,12 @@ void TestMenu::entradas_en_orden() {
         QCOMPARE(reales[i].nombre, esperadas[i].nombre);
         QCOMPARE(reales[i].tipo, esperadas[i].tipo);
     }
+    // Beyond the first two covers, delete follows add.
+    esperadas.insert(11, {"menu_delete", "command"});
+    const QList<Entrada> de_la_3 = entradas(e.tapa("v3")->vista().menu);
+    QCOMPARE(de_la_3.size(), esperadas.size());
+    for (qsizetype i = 0; i < de_la_3.size(); ++i)
+        QCOMPARE(de_la_3[i].nombre, esperadas[i].nombre);
     for (const auto& [nombre, hijos] :
          {std::pair{"menu_color", QStringList{"color_blanco", "color_negro"}},
           std::pair{"menu_language", QStringList{"lang_es", "lang_en"}}}) {
