@@ -130,7 +130,7 @@ void VentanaTapadora::volver_a_su_sitio() {
 void VentanaTapadora::toggle_resize() {
     datos.set_resize(resize_mode);
     guardar_config(config_dict);
-    if (!resize_mode)
+    if (!resize_mode && !fija)
         canvas->setCursor(Qt::SizeAllCursor);
 }
 

@@ -313,9 +313,13 @@ void TestTapas::fijada() {
     QTRY_COMPARE(QApplication::activePopupWidget(), v->vista().menu);
     v->vista().menu->close();
     QVERIFY(accion(v, "menu_lock")->isChecked());
+    // Resize mode turned off while locked: still the plain arrow.
+    accion(v, "menu_resize")->trigger();
+    QCOMPARE(v->vista().canvas->cursor().shape(), Qt::ArrowCursor);
     accion(v, "menu_lock")->trigger();
     QVERIFY(!v->vista().fija);
-    QVERIFY(e.archivo().contains(R"("resize": true, "fija": false})"));
+    QCOMPARE(v->vista().canvas->cursor().shape(), Qt::SizeAllCursor);
+    QVERIFY(e.archivo().contains(R"("resize": false, "fija": false})"));
     arrastrar(v, {75, 20}, {40, 30});
     QCOMPARE(v->vista().win->geometry(), antes.translated(40, 30));
 }
