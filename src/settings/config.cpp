@@ -107,9 +107,15 @@ QStringList claves_de_tapas(const Config& config) {
 std::optional<QString> clave_libre(const Config& config) {
     if (claves_de_tapas(config).size() >= MAXIMO_TAPAS)
         return std::nullopt;
-    for (int n = 3;; ++n)
-        if (QString clave = QStringLiteral("v%1").arg(n); !config.buscar(clave))
-            return clave;
+    // One pass over the keys: a hand-made file may hold a great many.
+    std::vector<bool> tomado(config.miembros().size() + 4, false);
+    for (const auto& miembro : config.miembros())
+        if (const auto n = numero_de_tapa(miembro.first); n && *n < static_cast<int>(tomado.size()))
+            tomado[*n] = true;
+    int n = 3;
+    while (tomado[n])
+        ++n;
+    return QStringLiteral("v%1").arg(n);
 }
 
 Json registro_de_tapa(const QRect& r) {
