@@ -63,10 +63,10 @@ bool mantener_encima() {
     // its second press as a plain one, and stays open.
     const QList<VentanaTapadora*> ventanas = VENTANAS_ACTIVAS;
     for (VentanaTapadora* v : ventanas)
-        if (v->pulsada_hace_poco())
+        if (v->abierta() && v->pulsada_hace_poco())
             return false;
     for (VentanaTapadora* v : ventanas)
-        if (!v->escondida())
+        if (v->abierta() && !v->escondida())
             gancho_poner_encima(v);
     return true;
 }
@@ -76,12 +76,10 @@ Programa::Programa(Config config_)
     , idioma_var(DatosCompartidos(config).idioma())
     , color_var(DatosCompartidos(config).color())
     , vistazo(config)
-    , root(new QWidget) {
-    v1 = new VentanaTapadora(new QWidget(root), config, QStringLiteral("v1"), &idioma_var,
-                             &color_var, root);
-    v2 = new VentanaTapadora(new QWidget(root), config, QStringLiteral("v2"), &idioma_var,
-                             &color_var, root);
-    VENTANAS_ACTIVAS = {v1, v2};
+    , root(new QWidget)
+    , tapas(config, &idioma_var, &color_var, root) {
+    VENTANAS_ACTIVAS.clear();
+    tapas.crear_todas();
 
     mantener_encima();
     auto* temporizador = new QTimer(root);

@@ -2,6 +2,7 @@
 
 #include "app/limitador.h"
 #include "settings/config.h"
+#include "window/tapas.h"
 #include "window/valor_compartido.h"
 #include "window/vistazo.h"
 
@@ -38,7 +39,7 @@ bool mantener_encima();
 inline constexpr int RESPUESTAS_POR_SEGUNDO = 10;
 
 // What the program keeps for its whole run: the settings, the shared values, the hidden root
-// window and the two covers, registered in VENTANAS_ACTIVAS and kept on top every 2000 ms and
+// window and the covers, registered in VENTANAS_ACTIVAS and kept on top every 2000 ms and
 // whenever the system reports that something else went above one of them.
 class Programa {
 public:
@@ -53,8 +54,7 @@ public:
     // Before the covers, which it hides and brings back.
     Vistazo vistazo;
     QPointer<QWidget> root;
-    QPointer<VentanaTapadora> v1;
-    QPointer<VentanaTapadora> v2;
+    Tapas tapas;
 
 private:
     // Answers a restack the system reported, at once or as soon as the limit allows.

@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <algorithm>
+
 namespace {
 
 Json registro_inicial(int x) {
@@ -74,6 +76,57 @@ void set_config_path(const QString& ruta) {
     ruta_config() = ruta;
 }
 
+std::optional<int> numero_de_tapa(QStringView clave) {
+    // Nine digits fit an int; no settings file holds a billion covers.
+    if (clave.size() < 2 || clave.size() > 10 || clave[0] != u'v' || clave[1] == u'0')
+        return std::nullopt;
+    int n = 0;
+    for (const QChar c : clave.mid(1)) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return n;
+}
+
+QStringList claves_de_tapas(const Config& config) {
+    std::vector<int> numeros;
+    for (const auto& [clave, valor] : config.miembros())
+        if (const auto n = numero_de_tapa(clave); n && *n >= 3 && valor.es_objeto())
+            numeros.push_back(*n);
+    std::sort(numeros.begin(), numeros.end());
+    QStringList claves{QStringLiteral("v1"), QStringLiteral("v2")};
+    for (const int n : numeros) {
+        if (claves.size() == MAXIMO_TAPAS)
+            break;
+        claves.append(QStringLiteral("v%1").arg(n));
+    }
+    return claves;
+}
+
+std::optional<QString> clave_libre(const Config& config) {
+    if (claves_de_tapas(config).size() >= MAXIMO_TAPAS)
+        return std::nullopt;
+    // One pass over the keys: a hand-made file may hold a great many.
+    std::vector<bool> tomado(config.miembros().size() + 4, false);
+    for (const auto& miembro : config.miembros())
+        if (const auto n = numero_de_tapa(miembro.first); n && *n < static_cast<int>(tomado.size()))
+            tomado[*n] = true;
+    int n = 3;
+    while (tomado[n])
+        ++n;
+    return QStringLiteral("v%1").arg(n);
+}
+
+Json registro_de_tapa(const QRect& r) {
+    return Json::objeto({{"w", r.width()},
+                         {"h", r.height()},
+                         {"x", r.x()},
+                         {"y", r.y()},
+                         {"logo", nullptr},
+                         {"resize", false}});
+}
+
 Config config_por_defecto() {
     return Json::objeto({{"v1", VENTANA_1_INICIAL},
                          {"v2", VENTANA_2_INICIAL},
@@ -126,6 +179,7 @@ std::optional<Config> leer_config(const QString& ruta) {
             if (!registro->buscar(campo))
                 (*registro)[campo] = valor;
     }
+
     // A value of the wrong type stays as it is: the readers below give the default for it.
     if (!data->buscar(u"idioma"))
         (*data)["idioma"] = IDIOMA_INICIAL;
@@ -270,6 +324,11 @@ bool DatosVentana::resize() const {
     return v && v->es_booleano() ? v->booleano() : false;
 }
 
+bool DatosVentana::fija() const {
+    const Json* v = campo(u"fija");
+    return v && v->es_booleano() ? v->booleano() : false;
+}
+
 void DatosVentana::set_geometria(const QRect& r) {
     campo_escrito(QStringLiteral("x")) = r.x();
     campo_escrito(QStringLiteral("y")) = r.y();
@@ -283,6 +342,10 @@ void DatosVentana::set_logo(const std::optional<QString>& ruta) {
 
 void DatosVentana::set_resize(bool activo) {
     campo_escrito(QStringLiteral("resize")) = activo;
+}
+
+void DatosVentana::set_fija(bool activa) {
+    campo_escrito(QStringLiteral("fija")) = activa;
 }
 
 namespace {

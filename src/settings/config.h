@@ -4,11 +4,12 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
-// The settings document: "v1", "v2", "idioma" and "color", plus whatever else the file held,
-// in the file's order.
+// The settings document: "v1", "v2", "idioma" and "color", the records of any further covers
+// ("v3", "v4", ...), plus whatever else the file held, in the file's order.
 using Config = Json;
 
 // The default records of the two windows: "w", "h", "x", "y", "logo", "resize".
@@ -33,6 +34,19 @@ void set_config_path(const QString& ruta);
 // A larger settings file counts as broken.
 inline constexpr qint64 TAMANO_MAXIMO_CONFIG = 16 * 1024 * 1024;
 
+// Covers in all, the first two included.
+inline constexpr int MAXIMO_TAPAS = 16;
+// N for a cover's key "vN" written plainly (digits, no leading zero), N >= 1; nothing otherwise.
+std::optional<int> numero_de_tapa(QStringView clave);
+// The keys that give covers, in order: "v1", "v2", then each "vN" (N >= 3) that holds an object,
+// by number, up to MAXIMO_TAPAS in all. Further records stay in the file and give no cover.
+QStringList claves_de_tapas(const Config& config);
+// The key for a new cover: the lowest "vN" (N >= 3) that the settings do not hold, whatever they
+// hold under it; none once MAXIMO_TAPAS covers are there.
+std::optional<QString> clave_libre(const Config& config);
+// The whole record of a new cover at `r`: no logo, resize mode off, no lock.
+Json registro_de_tapa(const QRect& r);
+
 Config config_por_defecto();
 // Never fails: a missing, unreadable or malformed file, or anything but a regular file, gives the
 // defaults. Never writes.
@@ -56,7 +70,7 @@ QString elegir_lugar_de_ajustes(const QString& carpeta_programa = BASE_DIR(),
 // The lock that keeps a second copy off the settings file: beside it, not part of it.
 QString ruta_bloqueo(const QString& ruta = CONFIG_PATH());
 
-// One window's record inside a Config, found by its key ("v1" or "v2") at every access: a
+// One window's record inside a Config, found by its key ("v1", "v2", "v3"...) at every access: a
 // reference into the Config would dangle once a key added to it moves its members. Reading a
 // field that holds a value of the wrong type or out of range, or a record that is missing or not
 // an object, gives that field's default; the record keeps what it holds until the program
@@ -72,10 +86,14 @@ public:
     QRect geometria() const { return {x(), y(), w(), h()}; }
     std::optional<QString> logo() const;
     bool resize() const;
+    // Locked in place: "fija", absent until first set.
+    bool fija() const;
+    const QString& clave() const { return clave_; }
 
     void set_geometria(const QRect& r);
     void set_logo(const std::optional<QString>& ruta);
     void set_resize(bool activo);
+    void set_fija(bool activa);
 
 private:
     const Json* campo(QStringView nombre) const;

@@ -430,6 +430,12 @@ Json& Json::operator[](const QString& clave) {
     return miembros_.emplace_back(clave, Json()).second;
 }
 
+bool Json::quitar(QStringView clave) {
+    const auto antes = miembros_.size();
+    std::erase_if(miembros_, [clave](const Miembro& m) { return m.first == clave; });
+    return miembros_.size() != antes;
+}
+
 std::optional<Json> Json::leer(const QByteArray& datos) {
     return Lector(datos).documento();
 }

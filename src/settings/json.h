@@ -56,6 +56,8 @@ public:
     const Json* buscar(QStringView clave) const;
     Json* buscar(QStringView clave);
     Json& operator[](const QString& clave);
+    // Removes the member; false when there was none.
+    bool quitar(QStringView clave);
 
     // Strict JSON plus the words NaN, Infinity and -Infinity; UTF-8 without a byte-order mark.
     // Returns nothing for any other input.

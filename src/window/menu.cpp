@@ -1,6 +1,7 @@
 #include "platform/ventana_nativa.h"
 #include "settings/config.h"
 #include "window/dialogos.h"
+#include "window/tapas.h"
 #include "window/valor_compartido.h"
 #include "window/ventana_tapadora.h"
 #include "window/vistazo.h"
@@ -93,6 +94,22 @@ void VentanaTapadora::_crear_menu() {
                      [this] { cambiar_tecla_peek(); });
     menu->addSeparator();
 
+    comando(QStringLiteral("menu_show_closed"), [this] {
+        mostrar_cerradas();
+    })->setEnabled(tapas && tapas->hay_cerradas());
+    QAction* fijar = comando(QStringLiteral("menu_lock"), [this](bool activa) {
+        fija = activa;
+        toggle_fija();
+    });
+    fijar->setCheckable(true);
+    fijar->setChecked(fija);
+    comando(QStringLiteral("menu_add"), [this] {
+        anadir_tapa();
+    })->setEnabled(tapas && tapas->cabe_otra());
+    if (numero_de_tapa(clave()).value_or(0) >= 3)
+        comando(QStringLiteral("menu_delete"), [this] { quitar_tapa(); });
+    menu->addSeparator();
+
     comando(QStringLiteral("menu_peek"), [this] { ver_los_bpm(); });
     comando(QStringLiteral("menu_close"), [this] { cerrar_ventana(); });
     comando(QStringLiteral("menu_quit"), [this] { salir_del_programa(); });
@@ -145,4 +162,14 @@ void VentanaTapadora::cambiar_color() {
 void VentanaTapadora::cambiar_tecla_peek() {
     DatosCompartidos(config_dict).set_tecla_peek(Vistazo::del_programa()->tecla_var()->valor());
     guardar_config(config_dict);
+}
+
+void VentanaTapadora::anadir_tapa() {
+    if (tapas)
+        tapas->anadir_junto_a(this);
+}
+
+void VentanaTapadora::mostrar_cerradas() {
+    if (tapas)
+        tapas->mostrar_cerradas();
 }

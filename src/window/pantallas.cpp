@@ -121,3 +121,82 @@ QRect lugar_sin_tapar(const QRect& ventana, const QList<QRect>& tapas, const QRe
     }
     return mejor.value_or(ventana);
 }
+
+namespace {
+
+bool choca(const QRect& r, const QRect& junto_a, const QList<QRect>& otras) {
+    return r.intersects(junto_a) || std::any_of(otras.begin(), otras.end(),
+                                                [&r](const QRect& o) { return r.intersects(o); });
+}
+
+bool en_un_area(const QRect& r, const QList<QRect>& areas) {
+    return std::any_of(areas.begin(), areas.end(), [&r](const QRect& a) { return a.contains(r); });
+}
+
+} // namespace
+
+QRect sitio_junto_a(const QRect& junto_a, const QList<QRect>& otras,
+                    const QList<QRect>& disponibles) {
+    const QSize tamano = junto_a.size();
+    const int paso_x = tamano.width() + SEPARACION_TAPAS;
+    const int paso_y = tamano.height() + SEPARACION_TAPAS;
+    auto libre = [&](const QRect& r) {
+        return en_un_area(r, disponibles) && !choca(r, junto_a, otras);
+    };
+    auto al_lado_de = [&](const QRect& c) {
+        return QList<QPoint>{{c.x() + c.width() + SEPARACION_TAPAS, c.y()},
+                             {c.x(), c.y() + c.height() + SEPARACION_TAPAS},
+                             {c.x() - paso_x, c.y()},
+                             {c.x(), c.y() - paso_y}};
+    };
+    const QList<QPoint> propios = al_lado_de(junto_a);
+    for (const QPoint& p : propios)
+        if (libre({p, tamano}))
+            return {p, tamano};
+
+    // Otherwise the nearest free place beside another cover or on a lattice through `junto_a`
+    // over every area: if there is room anywhere, there is some on one of them.
+    QList<QPoint> sitios;
+    for (const QRect& o : otras)
+        sitios.append(al_lado_de(o));
+    auto primero = [](int inicio, int origen, int paso) {
+        const int k = (inicio - origen) / paso;
+        return origen + (inicio - origen < 0 ? k - 1 : k) * paso;
+    };
+    for (const QRect& a : disponibles)
+        for (int y = primero(a.top(), junto_a.y(), paso_y); y <= a.bottom(); y += paso_y)
+            for (int x = primero(a.left(), junto_a.x(), paso_x); x <= a.right(); x += paso_x)
+                sitios.append({x, y});
+    std::optional<QRect> mejor;
+    qint64 menor = std::numeric_limits<qint64>::max();
+    for (const QPoint& p : sitios) {
+        const QRect r(p, tamano);
+        if (!libre(r))
+            continue;
+        const qint64 dx = p.x() - junto_a.x(), dy = p.y() - junto_a.y();
+        if (const qint64 d = dx * dx + dy * dy; d < menor)
+            menor = d, mejor = r;
+    }
+    if (mejor)
+        return *mejor;
+
+    const QRect derecha(propios.first(), tamano);
+    const QRect* cercana = nullptr;
+    menor = std::numeric_limits<qint64>::max();
+    for (const QRect& area : disponibles)
+        if (const qint64 d = distancia(derecha, area); !area.isEmpty() && d < menor)
+            menor = d, cercana = &area;
+    if (!cercana)
+        return derecha;
+    // A cover larger than the area keeps its size, from the area's top-left corner.
+    auto sobre = [](int inicio, int largo, int area_inicio, int area_largo) {
+        return std::max(area_inicio, std::min(inicio, area_inicio + area_largo - largo));
+    };
+    return {{sobre(derecha.x(), tamano.width(), cercana->x(), cercana->width()),
+             sobre(derecha.y(), tamano.height(), cercana->y(), cercana->height())},
+            tamano};
+}
+
+QRect sitio_junto_a(const QRect& junto_a, const QList<QRect>& otras) {
+    return sitio_junto_a(junto_a, otras, rectangulos(&QScreen::availableGeometry));
+}

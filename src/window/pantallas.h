@@ -27,3 +27,16 @@ QRect geometria_al_arrancar(const QRect& guardada);
 // above, below, left or right, that lies within `area` and hides none. Where there is no such
 // place it stays.
 QRect lugar_sin_tapar(const QRect& ventana, const QList<QRect>& tapas, const QRect& area);
+
+// Gap between a cover and the one added beside it.
+inline constexpr int SEPARACION_TAPAS = 10;
+
+// Where a new cover of the size of `junto_a` goes: wholly on one of the available areas
+// `disponibles`, overlapping none of `otras` (nor `junto_a`), and beside `junto_a`: to its right,
+// below it, to its left or above it, the first of these that is free; else the free place nearest
+// to it. Where there is no room anywhere, to its right all the same, moved wholly onto the area
+// nearest to that place.
+QRect sitio_junto_a(const QRect& junto_a, const QList<QRect>& otras,
+                    const QList<QRect>& disponibles);
+// The same on the screens there are now.
+QRect sitio_junto_a(const QRect& junto_a, const QList<QRect>& otras);

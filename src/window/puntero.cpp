@@ -63,6 +63,10 @@ QString VentanaTapadora::get_region(int x, int y, int w, int h) const {
 void VentanaTapadora::on_motion(QMouseEvent* event) {
     if (dragging)
         return;
+    if (fija) {
+        canvas->setCursor(Qt::ArrowCursor);
+        return;
+    }
     const QPoint p = event->position().toPoint();
     const QString r = get_region(p.x(), p.y(), canvas->width(), canvas->height());
     canvas->setCursor(forma_cursor(CURSOR_MAP.value(r, QStringLiteral("fleur"))));
@@ -126,6 +130,12 @@ void VentanaTapadora::volver_a_su_sitio() {
 void VentanaTapadora::toggle_resize() {
     datos.set_resize(resize_mode);
     guardar_config(config_dict);
-    if (!resize_mode)
+    if (!resize_mode && !fija)
         canvas->setCursor(Qt::SizeAllCursor);
+}
+
+void VentanaTapadora::toggle_fija() {
+    datos.set_fija(fija);
+    guardar_config(config_dict);
+    canvas->setCursor(fija ? Qt::ArrowCursor : Qt::SizeAllCursor);
 }

@@ -5,6 +5,7 @@
 #include "texts/textos.h"
 #include "window/lienzo.h"
 #include "window/pantallas.h"
+#include "window/tapas.h"
 #include "window/valor_compartido.h"
 #include "window/vistazo.h"
 
@@ -39,14 +40,16 @@ void terminar(QWidget* root) {
 } // namespace
 
 VentanaTapadora::VentanaTapadora(QWidget* win_, Config& config_, const QString& clave,
-                                 ValorCompartido* idioma, ValorCompartido* color, QWidget* root_)
+                                 ValorCompartido* idioma, ValorCompartido* color, QWidget* root_,
+                                 Tapas* tapas_)
     : QObject(win_)
     , win(win_)
     , datos(config_, clave)
     , config_dict(config_)
     , idioma_var(idioma)
     , color_var(color)
-    , root(root_) {
+    , root(root_)
+    , tapas(tapas_) {
     // Flags go before the first show. The covers never take the keyboard focus: the DJ keeps
     // typing into the program underneath.
     // Where the window manager would keep them under a full-screen window, it does not handle
@@ -64,6 +67,7 @@ VentanaTapadora::VentanaTapadora(QWidget* win_, Config& config_, const QString& 
     poner_geometria(geometria_al_arrancar(datos.geometria()));
     win->setAutoFillBackground(true);
     resize_mode = datos.resize();
+    fija = datos.fija();
 
     canvas = new Lienzo(win);
     canvas->setGeometry(win->rect());
@@ -86,6 +90,10 @@ VentanaTapadora::VentanaTapadora(QWidget* win_, Config& config_, const QString& 
     // With `this` as context a timer that fires after the window is gone does nothing.
     QTimer::singleShot(100, this, &VentanaTapadora::redondear_esquinas);
     QTimer::singleShot(500, this, &VentanaTapadora::redondear_esquinas);
+}
+
+QRect VentanaTapadora::geometria() const {
+    return win->geometry();
 }
 
 QString VentanaTapadora::t(const QString& clave_texto) const {
@@ -196,6 +204,19 @@ void VentanaTapadora::cerrar_ventana() {
     VENTANAS_ACTIVAS.removeOne(this);
     if (VENTANAS_ACTIVAS.isEmpty())
         terminar(root);
+    else if (tapas)
+        tapas->cerrada(this);
+}
+
+void VentanaTapadora::quitar_tapa() {
+    if (!abierta_ || numero_de_tapa(clave()).value_or(0) < 3)
+        return;
+    if (tapas)
+        tapas->olvidar(this);
+    cerrar();
+    VENTANAS_ACTIVAS.removeOne(this);
+    if (VENTANAS_ACTIVAS.isEmpty())
+        terminar(root);
 }
 
 void VentanaTapadora::salir_del_programa() {
@@ -208,6 +229,13 @@ void VentanaTapadora::salir_del_programa() {
 
 void VentanaTapadora::raton(QMouseEvent* event) {
     const bool izquierdo = event->button() == Qt::LeftButton;
+    // Locked: no drag, no edge resize, no closing double-click; only the menu. A press still
+    // undoes a place that something else gave the cover.
+    if (fija && (izquierdo || (event->buttons() & Qt::LeftButton))) {
+        if (event->type() == QEvent::MouseButtonPress)
+            volver_a_su_sitio();
+        return;
+    }
     if (izquierdo &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
         desde_la_pulsacion.start();

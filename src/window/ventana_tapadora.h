@@ -17,11 +17,12 @@ class Lienzo;
 class QMenu;
 class QMouseEvent;
 class QWidget;
+class Tapas;
 class ValorCompartido;
 
 class VentanaTapadora;
 
-// The open cover windows, window 1 first.
+// The open cover windows, in the order of their records: window 1 first.
 extern QList<VentanaTapadora*> VENTANAS_ACTIVAS;
 
 // Width and height of the ellipse that rounds each corner.
@@ -40,9 +41,15 @@ QString codigo_region(Qt::Edges bordes);
 class VentanaTapadora : public QObject {
     Q_OBJECT
 public:
-    // The window's record is the one under `clave` ("v1" or "v2") in `config_dict`.
+    // The window's record is the one under `clave` ("v1", "v2", "v3"...) in `config_dict`.
+    // `tapas`, when given, holds every cover of the run: without it the menu can neither add a
+    // cover nor show closed ones.
     VentanaTapadora(QWidget* win, Config& config_dict, const QString& clave,
-                    ValorCompartido* idioma_var, ValorCompartido* color_var, QWidget* root);
+                    ValorCompartido* idioma_var, ValorCompartido* color_var, QWidget* root,
+                    Tapas* tapas = nullptr);
+
+    const QString& clave() const { return datos.clave(); }
+    QRect geometria() const;
 
     // The text of `clave` in the current language.
     QString t(const QString& clave) const;
@@ -88,6 +95,9 @@ public:
     // it to the record and saves, and shows the move cursor at once when the mode is now off (when
     // on, the cursor follows at the next motion). It does not flip the mode itself.
     void toggle_resize();
+    // Keeps the lock that the menu's check entry has just put into `fija`, as toggle_resize does
+    // the resize mode. A locked cover takes no left-button gesture and shows the plain arrow.
+    void toggle_fija();
 
     // Menu.
     void actualizar_menu();
@@ -96,6 +106,11 @@ public:
     void cambiar_color();
     // Keeps the peek key that the submenu has just put into the program's shared value.
     void cambiar_tecla_peek();
+    void anadir_tapa();
+    void mostrar_cerradas();
+    // Closes this cover for good, its record gone from the settings; only covers beyond the
+    // first two.
+    void quitar_tapa();
 
     // The window's state as it is now, for tests: the widgets, to drive as a user would, and
     // copies of the rest. Nothing in it changes the window; the menu is built if no right-click
@@ -107,12 +122,13 @@ public:
         bool dragging;
         QString region;
         bool resize_mode;
+        bool fija;
         std::optional<QImage> logo_original;
         QImage logo_tk;
     };
     Vista vista() {
-        return {win,         canvas,        menu_hecho(), dragging, codigo_region(region),
-                resize_mode, logo_original, logo_tk};
+        return {win,         canvas, menu_hecho(),  dragging, codigo_region(region),
+                resize_mode, fija,   logo_original, logo_tk};
     }
 
 protected:
@@ -125,6 +141,7 @@ private:
     ValorCompartido* const idioma_var;
     ValorCompartido* const color_var;
     QWidget* const root;
+    Tapas* const tapas;
 
     bool dragging = false;
     // The edges the current press moves: none for a move.
@@ -132,6 +149,7 @@ private:
     std::optional<QImage> logo_original;
     QImage logo_tk;
     bool resize_mode = false;
+    bool fija = false;
     Lienzo* canvas = nullptr;
     QMenu* menu = nullptr;
     int start_x_root = 0, start_y_root = 0, start_w = 0, start_h = 0, start_x = 0, start_y = 0;

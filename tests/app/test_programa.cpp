@@ -314,13 +314,13 @@ void TestPrograma::config_sin_registros() {
     QTemporaryDir dir;
     const RutaConfig ruta_config(dir.filePath("cubretempo_config.json"));
     Programa p(Json::objeto());
-    QCOMPARE(p.v1->vista().win->geometry(), QRect(800, 60, 150, 40));
-    QCOMPARE(p.v2->vista().win->geometry(), QRect(1000, 60, 150, 40));
+    QCOMPARE(p.tapas.tapa("v1")->vista().win->geometry(), QRect(800, 60, 150, 40));
+    QCOMPARE(p.tapas.tapa("v2")->vista().win->geometry(), QRect(1000, 60, 150, 40));
     QCOMPARE(p.idioma_var.valor(), "es");
     QCOMPARE(p.color_var.valor(), "black");
-    arrastrar(p.v1, {75, 20}, {10, 0});
-    arrastrar(p.v2, {75, 20}, {0, 10});
-    arrastrar(p.v1, {75, 20}, {10, 0});
+    arrastrar(p.tapas.tapa("v1"), {75, 20}, {10, 0});
+    arrastrar(p.tapas.tapa("v2"), {75, 20}, {0, 10});
+    arrastrar(p.tapas.tapa("v1"), {75, 20}, {10, 0});
     QCOMPARE(DatosVentana(p.config, "v1").geometria(), QRect(820, 60, 150, 40));
     QCOMPARE(DatosVentana(p.config, "v2").geometria(), QRect(1000, 70, 150, 40));
     QFile archivo(CONFIG_PATH());

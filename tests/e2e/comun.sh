@@ -64,6 +64,8 @@ ESTADO=
 TESTIGO=
 V1=
 V2=
+TAPAS=()
+TAPA=
 COMO_USUARIO=()
 MONTADA=
 ESCRIBIBLE=1
@@ -360,6 +362,26 @@ esperar_tapas() {
     mapfile -t ids < <(ventanas tapas)
     V1=${ids[0]}
     V2=${ids[1]}
+}
+
+# esperar_n_tapas <n>: waits for exactly n covers and puts their ids in the array TAPAS, in
+# creation order.
+esperar_n_tapas() {
+    esperar 10 "$1 tapas" cuantas tapas "$1"
+    mapfile -t TAPAS < <(ventanas tapas)
+}
+
+# tapa_en "x y w h": the id of the cover with that geometry, in TAPA; false if there is none.
+tapa_en() {
+    local id
+    TAPA=
+    for id in $(ventanas tapas); do
+        if geometria_es "$id" "$1"; then
+            TAPA=$id
+            return 0
+        fi
+    done
+    return 1
 }
 
 # Waits for a window with exactly this title and puts its id in VENTANA.

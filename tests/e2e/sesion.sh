@@ -83,6 +83,7 @@ esperar 5 "que se cierre la tapa 2" cuantas tapas 1
 sigue_vivo "al cerrar la tapa 2"
 guardado=$(cat "$CONFIG")
 
+# Quit is the last entry.
 abrir_menu 1000 140
 # Quit, the last entry, where Up starts.
 teclas Up Return

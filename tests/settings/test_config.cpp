@@ -116,7 +116,7 @@ void TestConfig::ida_y_vuelta_data() {
                       R"("x": 800, "y": 60, "resize": false}, )" +
                       V2 + R"(, "idioma": "es", "color": "black"})")
         << false;
-    QTest::newRow("unknown records and values kept in place")
+    QTest::newRow("records and values kept in place, whatever they hold")
         << QByteArray(R"({"v3": {"w": 1.50, "z": [NaN, -Infinity]}, )" + V1 + ", " + V2 +
                       R"(, "extra": Infinity, "idioma": "en", "color": "azul"})")
         << QByteArray(R"({"v3": {"w": 1.50, "z": [NaN, -Infinity]}, )" + V1 + ", " + V2 +

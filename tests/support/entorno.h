@@ -65,8 +65,10 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    VentanaTapadora* v1() const { return programa->v1; }
-    VentanaTapadora* v2() const { return programa->v2; }
+    VentanaTapadora* v1() const { return tapa(QStringLiteral("v1")); }
+    VentanaTapadora* v2() const { return tapa(QStringLiteral("v2")); }
+    // The cover of a record, open or closed; null once it is gone.
+    VentanaTapadora* tapa(const QString& clave) const { return programa->tapas.tapa(clave); }
 
     void escribir(const QByteArray& datos) const {
         QFile f(ruta);

@@ -76,10 +76,10 @@ private slots:
 };
 
 void TestMenu::entradas_en_orden() {
-    Entorno e;
+    Entorno e(R"({"v3": {"x": 10, "y": 500}})");
     QMenu* menu = e.v1()->vista().menu;
     QVERIFY(!menu->isTearOffEnabled());
-    const QList<Entrada> esperadas = {
+    QList<Entrada> esperadas = {
         {"menu_resize", "check"},
         {"", "separator"},
         {"menu_insert_logo", "command"},
@@ -88,6 +88,10 @@ void TestMenu::entradas_en_orden() {
         {"menu_color", "submenu"},
         {"menu_language", "submenu"},
         {"menu_peek_key", "submenu"},
+        {"", "separator"},
+        {"menu_show_closed", "command"},
+        {"menu_lock", "check"},
+        {"menu_add", "command"},
         {"", "separator"},
         {"menu_peek", "command"},
         {"menu_close", "command"},
@@ -99,6 +103,12 @@ void TestMenu::entradas_en_orden() {
         QCOMPARE(reales[i].nombre, esperadas[i].nombre);
         QCOMPARE(reales[i].tipo, esperadas[i].tipo);
     }
+    // Beyond the first two covers, delete follows add.
+    esperadas.insert(12, {"menu_delete", "command"});
+    const QList<Entrada> de_la_3 = entradas(e.tapa("v3")->vista().menu);
+    QCOMPARE(de_la_3.size(), esperadas.size());
+    for (qsizetype i = 0; i < de_la_3.size(); ++i)
+        QCOMPARE(de_la_3[i].nombre, esperadas[i].nombre);
     for (const auto& [nombre, hijos] :
          {std::pair{"menu_color", QStringList{"color_blanco", "color_negro"}},
           std::pair{"menu_language", QStringList{"lang_es", "lang_en"}},
@@ -131,20 +141,29 @@ void TestMenu::etiquetas_data() {
     QTest::addColumn<QStringList>("principal");
     QTest::addColumn<QStringList>("colores");
     QTest::addColumn<QStringList>("teclas");
-    QTest::newRow("es") << "es" << QStringList{"Redimensionar bordes", "Insertar logo...",
-                                               "Quitar logo",          "Color de la ventana",
-                                               "Idioma / Language",    "Tecla para ver los BPM",
-                                               "Ver los BPM 3 s",      "Cerrar esta ventana",
-                                               "Salir del programa"}
+    QTest::newRow("es") << "es"
+                        << QStringList{"Redimensionar bordes",
+                                       "Insertar logo...",
+                                       "Quitar logo",
+                                       "Color de la ventana",
+                                       "Idioma / Language",
+                                       "Tecla para ver los BPM",
+                                       "Mostrar las tapas cerradas",
+                                       "Fijar en su sitio",
+                                       "A\u00f1adir una tapa",
+                                       "Ver los BPM 3 s",
+                                       "Cerrar esta ventana",
+                                       "Salir del programa"}
                         << QStringList{"Blanco", "Negro"}
                         << QStringList{"Alt derecha", "Ctrl derecha",
                                        "Bloq Despl",  "Pausa",
                                        "Ninguna",     "Este sistema no deja vigilar teclas"};
-    QTest::newRow("en") << "en" << QStringList{"Resize borders",        "Insert logo...",
-                                               "Remove logo",           "Window color",
-                                               "Idioma / Language",     "Peek key",
-                                               "Peek at the BPM (3 s)", "Close this window",
-                                               "Quit the program"}
+    QTest::newRow("en") << "en" << QStringList{"Resize borders",     "Insert logo...",
+                                               "Remove logo",        "Window color",
+                                               "Idioma / Language",  "Peek key",
+                                               "Show closed covers", "Lock in place",
+                                               "Add a cover",        "Peek at the BPM (3 s)",
+                                               "Close this window",  "Quit the program"}
                         << QStringList{"White", "Black"}
                         << QStringList{"Right Alt",   "Right Ctrl",
                                        "Scroll Lock", "Pause",

@@ -25,6 +25,8 @@ private slots:
     void al_arrancar();
     void sin_tapar_data();
     void sin_tapar();
+    void junto_a_data();
+    void junto_a();
 };
 
 void TestPantallas::tamano_maximo_data() {
@@ -93,6 +95,50 @@ void TestPantallas::al_arrancar() {
     QFETCH(QRect, guardada);
     QFETCH(QRect, esperada);
     QCOMPARE(geometria_al_arrancar(guardada, pantallas, disponibles), esperada);
+}
+
+void TestPantallas::junto_a_data() {
+    QTest::addColumn<QRect>("junto");
+    QTest::addColumn<Rects>("otras");
+    QTest::addColumn<Rects>("disponibles");
+    QTest::addColumn<QRect>("sitio");
+    const QRect aqui(100, 100, 150, 40);
+    QTest::newRow("to the right") << aqui << Rects{} << UNA_LIBRE << QRect(260, 100, 150, 40);
+    QTest::newRow("right taken: below")
+        << aqui << Rects{{300, 90, 150, 40}} << UNA_LIBRE << QRect(100, 150, 150, 40);
+    QTest::newRow("right and below taken: left")
+        << QRect(300, 100, 150, 40) << Rects{{460, 100, 150, 40}, {300, 150, 150, 40}} << UNA_LIBRE
+        << QRect(140, 100, 150, 40);
+    QTest::newRow("at the screen's right edge: below")
+        << QRect(1800, 100, 100, 40) << Rects{} << UNA_LIBRE << QRect(1800, 150, 100, 40);
+    QTest::newRow("above the taskbar: above")
+        << QRect(1800, 990, 120, 40) << Rects{{1660, 990, 120, 40}} << UNA_LIBRE
+        << QRect(1800, 940, 120, 40);
+    QTest::newRow("across the seam is not on a screen: below")
+        << QRect(1700, 300, 150, 40) << Rects{} << DOS_LIBRES << QRect(1700, 350, 150, 40);
+    QTest::newRow("wholly on the other screen")
+        << QRect(1760, 300, 150, 40) << Rects{} << DOS_LIBRES << QRect(1920, 300, 150, 40);
+    QTest::newRow("boxed in at the corner: the nearest free place")
+        << QRect(0, 0, 150, 40) << Rects{{160, 0, 150, 40}, {0, 50, 150, 40}} << UNA_LIBRE
+        << QRect(0, 100, 150, 40);
+    QTest::newRow("off every screen: the nearest place on one")
+        << QRect(-500, 100, 150, 40) << Rects{} << UNA_LIBRE << QRect(140, 100, 150, 40);
+    QTest::newRow("no room: to the right, on the screen, over another")
+        << QRect(0, 0, 150, 40) << Rects{{160, 0, 150, 40}, {0, 50, 150, 40}, {160, 50, 150, 40}}
+        << Rects{{0, 0, 320, 100}} << QRect(160, 0, 150, 40);
+    QTest::newRow("larger than the screen: its top-left corner")
+        << QRect(0, 0, 400, 200) << Rects{} << Rects{{0, 0, 320, 100}} << QRect(0, 0, 400, 200);
+    QTest::newRow("no screens: to the right")
+        << aqui << Rects{} << Rects{} << QRect(260, 100, 150, 40);
+}
+
+// A new cover never overlaps another, its neighbour included, where there is room.
+void TestPantallas::junto_a() {
+    QFETCH(QRect, junto);
+    QFETCH(Rects, otras);
+    QFETCH(Rects, disponibles);
+    QFETCH(QRect, sitio);
+    QCOMPARE(sitio_junto_a(junto, otras, disponibles), sitio);
 }
 
 QTEST_APPLESS_MAIN(TestPantallas)
