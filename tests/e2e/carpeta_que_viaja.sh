@@ -114,10 +114,6 @@ rm -rf "$BLOQUEO"
 
 # --- a folder the program cannot write to
 
-json_del_usuario_es() {
-    "$PY" "$E2E/herramientas.py" json_es "$(ajustes_del_usuario "${3:-$CARPETA}")" "$1" "$2" 2>/dev/null
-}
-
 # mover_carpeta <to>: the whole program folder somewhere else.
 mover_carpeta() {
     mv "$CARPETA" "$1"

@@ -723,3 +723,9 @@ ajustes_del_usuario() {
         echo "$XDG_CONFIG_HOME/cubretempo/cubretempo_config_$huella.json"
     fi
 }
+
+# json_del_usuario_es <path> <JSON value> [folder]: the per-user settings file of that folder holds
+# that value there.
+json_del_usuario_es() {
+    "$PY" "$E2E/herramientas.py" json_es "$(ajustes_del_usuario "${3:-$CARPETA}")" "$1" "$2" 2>/dev/null
+}
