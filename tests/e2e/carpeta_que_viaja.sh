@@ -39,7 +39,10 @@ sin_permiso() {
     sin_escritura
 }
 # A link to a file that is not there, outside the folder: following it would make that file.
+# Windows' links are reparse points, which the lock does not follow; wine shows a Unix link as
+# the file it points to.
 enlace_colgante() {
+    [ -z "$WINDOWS" ] || { RAZON="wine sigue los enlaces de Unix"; return 1; }
     ln -s "$FUERA" "$BLOQUEO"
 }
 # Opening a FIFO that the user may only read waits for a writer: for ever.
