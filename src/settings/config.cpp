@@ -85,6 +85,7 @@ bool se_puede_escribir_en(const QString& carpeta, qint64 tamano) {
     return prueba.flush();
 }
 } // namespace
+
 const QString& CONFIG_PATH() {
     if (ruta_config().isEmpty())
         ruta_config() = desde_el_programa(NOMBRE_CONFIG);
