@@ -4,6 +4,9 @@
 
 #include <QApplication>
 
+#include <filesystem>
+#include <vector>
+
 int main(int, char** argv) {
     // The program takes no command-line arguments: Qt sees only its name.
     int argc = 1;
@@ -14,13 +17,16 @@ int main(int, char** argv) {
         return 1;
     }
     const QString lectura = elegir_lugar_de_ajustes();
-    // A second copy on the same settings would show its covers over the first one's and undo
-    // its saves: it leaves at once, touching nothing. Where no lock can be had it runs all the
-    // same; bare readouts are worse than two copies.
-    const BloqueoUnico bloqueo(ruta_bloqueo().toStdU16String());
+    // A second copy of the same folder would show its covers over the first one's and undo its
+    // saves: it leaves at once, touching nothing. Where no lock can be had it runs all the same;
+    // bare readouts are worse than two copies.
+    std::vector<std::filesystem::path> lugares;
+    for (const QString& lugar : lugares_del_bloqueo())
+        lugares.emplace_back(lugar.toStdU16String());
+    const BloqueoEnLugares bloqueo(lugares);
     if (bloqueo.estado() == BloqueoUnico::Estado::otra_copia)
         return 0;
-    Programa programa(cargar_config(lectura));
+    Programa programa(cargar_config_de_inicio(lectura));
     QApplication::exec();
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "settings/config.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,11 +60,29 @@ QString& ruta_config() {
     return ruta;
 }
 
-// Whether a new file can be made in the folder, as every save makes one: a test of the folder's
-// attributes says nothing of Windows' access lists or of a write-protected stick.
-bool se_puede_escribir_en(const QString& carpeta) {
+// The two places of the program folder's settings, as elegir_lugar_de_ajustes found them; empty
+// until then, and in tests.
+struct Lugares {
+    QString junto;
+    QString del_usuario;
+};
+Lugares& lugares() {
+    static Lugares l;
+    return l;
+}
+
+// Whether a save of `tamano` bytes can be made in the folder, as every save makes a new file there:
+// a test of the folder's attributes says nothing of Windows' access lists or of a write-protected
+// stick, and a full disk still takes an empty file.
+bool se_puede_escribir_en(const QString& carpeta, qint64 tamano) {
     QTemporaryFile prueba(QDir(carpeta).filePath(QStringLiteral("cubretempo_XXXXXX.tmp")));
-    return prueba.open();
+    if (!prueba.open())
+        return false;
+    const QByteArray bloque(64 * 1024, ' ');
+    for (qint64 falta = tamano; falta > 0; falta -= bloque.size())
+        if (prueba.write(bloque.constData(), std::min<qint64>(falta, bloque.size())) < 0)
+            return false;
+    return prueba.flush();
 }
 } // namespace
 
@@ -74,6 +94,7 @@ const QString& CONFIG_PATH() {
 
 void set_config_path(const QString& ruta) {
     ruta_config() = ruta;
+    lugares() = {};
 }
 
 std::optional<int> numero_de_tapa(QStringView clave) {
@@ -236,21 +257,35 @@ QString ruta_copia_rota(const QString& ruta) {
     return ruta + QStringLiteral(".broken");
 }
 
-void guardar_config(const Config& config, const QString& ruta) {
+namespace {
+// Whether the document was written, whole.
+bool guardar_en(const Config& config, const QString& ruta) {
     const QFileInfo info(ruta);
     if (!es_archivo_o_nada(info))
-        return;
+        return false;
     if (pendiente_de_copia() == ruta) {
         // Until the broken file's bytes are kept, it is not replaced.
         if (info.exists() && !copiar(ruta, ruta_copia_rota(ruta)))
-            return;
+            return false;
         pendiente_de_copia().clear();
     }
     const QByteArray texto = config.escribir();
     // The next start would count a larger file as broken.
     if (texto.size() > TAMANO_MAXIMO_CONFIG)
+        return false;
+    return reemplazar(
+        ruta, [&texto](QSaveFile& archivo) { return archivo.write(texto) == texto.size(); });
+}
+} // namespace
+
+void guardar_config(const Config& config, const QString& ruta) {
+    if (guardar_en(config, ruta))
         return;
-    reemplazar(ruta, [&texto](QSaveFile& archivo) { return archivo.write(texto) == texto.size(); });
+    const Lugares& l = lugares();
+    if (l.del_usuario.isEmpty() || ruta != l.junto || ruta != CONFIG_PATH())
+        return;
+    if (QDir().mkpath(QFileInfo(l.del_usuario).path()) && guardar_en(config, l.del_usuario))
+        ruta_config() = l.del_usuario;
 }
 
 QString ruta_bloqueo(const QString& ruta) {
@@ -263,17 +298,95 @@ QString carpeta_de_ajustes_del_usuario() {
         .filePath(QStringLiteral("cubretempo"));
 }
 
+QString ajustes_del_usuario(const QString& carpeta_programa, const QString& carpeta_usuario) {
+    if (carpeta_usuario.isEmpty())
+        return {};
+    const QFileInfo info(carpeta_programa);
+    QString ruta = info.canonicalFilePath();
+    if (ruta.isEmpty())
+        ruta = QDir::cleanPath(info.absoluteFilePath());
+    // Where the file system ignores case (Windows), one folder has one name whatever the case it
+    // was started with. QDir compares paths of folders that do not exist as the file system does.
+    static const bool sin_mayusculas = QDir(QStringLiteral("/cubretempo-no-existe-Aa")) ==
+                                       QDir(QStringLiteral("/cubretempo-no-existe-aA"));
+    if (sin_mayusculas)
+        ruta = ruta.toCaseFolded();
+    const QByteArray huella =
+        QCryptographicHash::hash(ruta.toUtf8(), QCryptographicHash::Sha256).left(8).toHex();
+    return QDir(carpeta_usuario)
+        .filePath(QStringLiteral("cubretempo_config_%1.json").arg(QString::fromLatin1(huella)));
+}
+
+namespace {
+bool es_archivo(const QString& ruta) {
+    return QFileInfo(ruta).isFile();
+}
+
+qint64 tamano_de(const QString& ruta) {
+    return es_archivo(ruta) ? QFileInfo(ruta).size() : 0;
+}
+} // namespace
+
 QString elegir_lugar_de_ajustes(const QString& carpeta_programa, const QString& carpeta_usuario) {
-    const QString junto_al_programa = QDir(carpeta_programa).filePath(NOMBRE_CONFIG);
-    if (se_puede_escribir_en(carpeta_programa) || carpeta_usuario.isEmpty() ||
-        !QDir().mkpath(carpeta_usuario)) {
-        set_config_path(junto_al_programa);
-        return junto_al_programa;
+    const QString junto = QDir(carpeta_programa).filePath(NOMBRE_CONFIG);
+    const QString propia = ajustes_del_usuario(carpeta_programa, carpeta_usuario);
+    const QString antigua =
+        carpeta_usuario.isEmpty() ? QString() : QDir(carpeta_usuario).filePath(NOMBRE_CONFIG);
+    const qint64 tamano = std::min(
+        TAMANO_MAXIMO_CONFIG, std::max({config_por_defecto().escribir().size(), tamano_de(junto),
+                                        tamano_de(propia), tamano_de(antigua)}));
+    const QFileInfo info_junto(junto);
+    const bool escribible =
+        se_puede_escribir_en(carpeta_programa, tamano) &&
+        (!info_junto.exists() || (info_junto.isFile() && info_junto.isWritable()));
+    ruta_config() = junto;
+    lugares() = {junto, propia};
+    if (propia.isEmpty())
+        return junto;
+    if (!escribible) {
+        if (!QDir().mkpath(carpeta_usuario)) {
+            lugares().del_usuario.clear();
+            return junto;
+        }
+        ruta_config() = propia;
     }
-    const QString propia = QDir(carpeta_usuario).filePath(NOMBRE_CONFIG);
-    set_config_path(propia);
-    return QFileInfo::exists(propia) || !QFileInfo::exists(junto_al_programa) ? propia
-                                                                              : junto_al_programa;
+
+    // Older versions kept one per-user file for every folder, and only where the folder could not
+    // be written: there, until this folder's own is written, it holds the user's latest settings.
+    const QString del_usuario = es_archivo(propia)                   ? propia
+                                : !escribible && es_archivo(antigua) ? antigua
+                                                                     : QString();
+    if (del_usuario.isEmpty())
+        return junto;
+    if (!es_archivo(junto))
+        return del_usuario;
+    const QDateTime hora_junto = info_junto.fileTime(QFileDevice::FileModificationTime);
+    const QDateTime hora_usuario =
+        QFileInfo(del_usuario).fileTime(QFileDevice::FileModificationTime);
+    return hora_usuario > hora_junto ? del_usuario : junto;
+}
+
+Config cargar_config_de_inicio(const QString& lectura) {
+    Config config = cargar_config(lectura);
+    const bool leido = es_archivo(lectura) && pendiente_de_copia() != lectura;
+    const QString& junto = lugares().junto;
+    if (leido && lectura != CONFIG_PATH() && CONFIG_PATH() == junto) {
+        // A broken file there is kept as .broken first, as at any first save over it.
+        if (es_archivo(junto) && !leer_config(junto))
+            pendiente_de_copia() = junto;
+        guardar_config(config);
+    }
+    return config;
+}
+
+QStringList lugares_del_bloqueo() {
+    const Lugares& l = lugares();
+    if (l.junto.isEmpty())
+        return {ruta_bloqueo(CONFIG_PATH())};
+    QStringList lugares{ruta_bloqueo(l.junto)};
+    if (!l.del_usuario.isEmpty())
+        lugares << ruta_bloqueo(l.del_usuario);
+    return lugares;
 }
 
 DatosVentana::DatosVentana(Config& config, QString clave)

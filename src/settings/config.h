@@ -27,8 +27,8 @@ QString desde_el_programa(const QString& ruta);
 // otherwise as chosen. The folders compare as the file system does (without case on Windows).
 QString relativa_al_programa(const QString& ruta);
 const QString& CONFIG_PATH();
-// Points CONFIG_PATH elsewhere (an empty path: back beside the executable); for tests, which must
-// not write beside their executable.
+// Points CONFIG_PATH elsewhere (an empty path: back beside the executable), with no per-user file
+// to fall back on; for tests, which must not write beside their executable.
 void set_config_path(const QString& ruta);
 
 // A larger settings file counts as broken.
@@ -51,24 +51,41 @@ Config config_por_defecto();
 // Never fails: a missing, unreadable or malformed file, or anything but a regular file, gives the
 // defaults. Never writes.
 Config cargar_config(const QString& ruta = CONFIG_PATH());
-// Replaces the file whole or not at all, and only a regular file; failures are silent. When the
-// last load found the file broken, the first save keeps its bytes in ruta_copia_rota first, and
-// does not replace it while they cannot be kept.
+// Replaces the file whole or not at all, and only a regular file; failures are silent towards the
+// caller. When the last load found the file broken, the first save keeps its bytes in
+// ruta_copia_rota first, and does not replace it while they cannot be kept. Where a save beside
+// the executable fails (a full disk, a read-only file, anything), it goes to the folder's per-user
+// file chosen by elegir_lugar_de_ajustes, and CONFIG_PATH with it, for the rest of the run.
 void guardar_config(const Config& config, const QString& ruta = CONFIG_PATH());
 QString ruta_copia_rota(const QString& ruta = CONFIG_PATH());
 
 // %LOCALAPPDATA%/cubretempo on Windows, ~/.config/cubretempo on Linux.
 QString carpeta_de_ajustes_del_usuario();
+// The settings file of one program folder in the user's own folder, named after the folder's
+// canonical path (cubretempo_config_<16 hex digits>.json), so that copies in different folders
+// keep apart. A folder that comes up at another place (a drive letter, a mount point) is another
+// folder.
+QString ajustes_del_usuario(const QString& carpeta_programa = BASE_DIR(),
+                            const QString& carpeta_usuario = carpeta_de_ajustes_del_usuario());
 // Where this run keeps its settings, fixed at start-up: CONFIG_PATH stays beside the executable
-// where that folder can be written, and otherwise (Program Files, a write-protected stick) moves
-// into `carpeta_usuario`, the user's own settings folder, which is made if need be. Returns the
-// file that the first load reads: CONFIG_PATH, or, while the user's folder has no settings yet,
-// the file beside the executable.
+// where a save can be made there, and otherwise (Program Files, a write-protected stick, a full
+// disk, a read-only file) goes to the folder's per-user file in `carpeta_usuario`, which is made
+// if need be. Returns the file that the first load reads: of the file beside the executable and
+// the per-user one, the one written last (the one beside it when both have the same time). In a
+// folder that cannot be written, the per-user file of older versions, one for every folder
+// (`carpeta_usuario`/cubretempo_config.json), stands in for the folder's own until that is
+// written.
 QString elegir_lugar_de_ajustes(const QString& carpeta_programa = BASE_DIR(),
                                 const QString& carpeta_usuario = carpeta_de_ajustes_del_usuario());
+// The first load of the run: cargar_config(lectura), and where the file read was the per-user one
+// and this run saves beside the executable, the settings read go back there at once.
+Config cargar_config_de_inicio(const QString& lectura);
 
 // The lock that keeps a second copy off the settings file: beside it, not part of it.
 QString ruta_bloqueo(const QString& ruta = CONFIG_PATH());
+// Where the lock of the program's folder is tried, in order: beside the file next to the
+// executable, then beside the folder's per-user file.
+QStringList lugares_del_bloqueo();
 
 // One window's record inside a Config, found by its key ("v1", "v2", "v3"...) at every access: a
 // reference into the Config would dangle once a key added to it moves its members. Reading a

@@ -5,16 +5,21 @@
 # give the defaults at once without eating memory; a logo that is a FIFO gives the error box; a
 # broken hand edit is kept as .broken before the first save replaces it; a byte-order mark is read;
 # a second copy leaves at once touching nothing; a lock left by a killed copy does not stop the
-# next one. Rows that need what only Linux has (mkfifo, /dev) are skipped for the Windows build.
+# next one; a change that cannot be saved beside the executable (a full disk at the start or at
+# the save, a read-only settings file) goes to the user's own settings folder, comes up at the
+# next start, and goes back beside the executable once the folder has room again. Rows that need
+# what only Linux has (mkfifo, /dev) are skipped for the Windows build, and rows that need root
+# (a file system of their own) say so where they cannot run.
 # Usage: ajustes_a_salvo.sh <cubretempo executable>
-# Nine starts of the program: more time than one test needs.
-CUBRETEMPO_E2E_LIMITE=${CUBRETEMPO_E2E_LIMITE:-150}
+# Fifteen starts of the program: more time than one test needs.
+CUBRETEMPO_E2E_LIMITE=${CUBRETEMPO_E2E_LIMITE:-240}
 # shellcheck source=comun.sh
 source "$(dirname "$0")/comun.sh"
 
 ROTO=$CONFIG.broken
 BLOQUEO=$CONFIG.lock
 ANTES=$TRABAJO/antes
+ARRASTRADA='{"w": 150, "h": 40, "x": 320, "y": 210, "logo": null, "resize": false}'
 
 # --- preparing the folder: each leaves in $ANTES what the settings file held, where it is a file
 
@@ -51,6 +56,36 @@ bom() {
 movida() {
     escribir_config "$MOVIDA"
     cp "$CONFIG" "$ANTES"
+}
+
+# The program's folder on a small file system of its own, as on a USB stick, with 1 MiB to spare.
+en_tmpfs() {
+    [ "$(id -u)" -eq 0 ] || { RAZON="montar un tmpfs necesita root"; return 1; }
+    local kib
+    kib=$(($(du -sk "$CARPETA" | cut -f1) + 1024))
+    rm -rf "$TRABAJO/fuera_del_tmpfs"
+    cp -a "$CARPETA" "$TRABAJO/fuera_del_tmpfs"
+    mount -t tmpfs -o "size=${kib}k" tmpfs "$CARPETA" 2>/dev/null || {
+        RAZON="no se pudo montar un tmpfs"
+        return 1
+    }
+    MONTADA=$CARPETA
+    cp -a "$TRABAJO/fuera_del_tmpfs/." "$CARPETA/"
+    movida
+}
+llenar_disco() {
+    dd if=/dev/zero of="$CARPETA/relleno" bs=4096 2>/dev/null || true
+}
+# Full before the start: a test of the folder that writes an empty file still passes.
+disco_lleno() {
+    en_tmpfs || return 1
+    llenar_disco
+}
+# Read-only in a folder the user may write to, as a sync tool or a hand sets it.
+solo_lectura() {
+    como_dueno || { RAZON="no hay setpriv"; return 1; }
+    movida
+    chmod a-w "$CONFIG"
 }
 
 # --- checks
@@ -151,6 +186,46 @@ bloqueo_huerfano() {
     esperar_json v1 '{"w": 150, "h": 40, "x": 320, "y": 210, "logo": null, "resize": false}'
 }
 
+# The change saved in the user's own settings folder, the file beside the executable as it was.
+arrastre_en_el_usuario() {
+    esperar 5 "la tapa 2 dibujada" pintada_de "$V2" negro blanco
+    arrastrar 375 220 20 10
+    esperar 5 "el arrastre en la carpeta del usuario" json_del_usuario_es v1 "$ARRASTRADA"
+    cmp "$ANTES" "$CONFIG" || falla "cambio el archivo de junto al programa"
+}
+
+otra_vez() {
+    terminar_proceso "$PID_PROGRAMA"
+    PID_PROGRAMA=
+    esperar 5 "que se vayan las tapas" cuantas tapas 0
+    arrancar
+}
+
+# What cannot be saved beside the executable goes to the user's folder, and the next start comes
+# up with it.
+guardado_en_el_usuario() {
+    arrancar
+    esperar 5 "las tapas del archivo" tapas_en "300 200 150 40"
+    arrastre_en_el_usuario
+    otra_vez
+    esperar 5 "la tapa 1 donde se arrastro" tapas_en "320 210 150 40"
+}
+
+# The disk fills while the program runs; once it has room again, the next start brings the change
+# back beside the executable.
+lleno_al_guardar() {
+    arrancar
+    esperar 5 "las tapas del archivo" tapas_en "300 200 150 40"
+    llenar_disco
+    arrastre_en_el_usuario
+    otra_vez
+    esperar 5 "la tapa 1 donde se arrastro, con el disco lleno" tapas_en "320 210 150 40"
+    rm -f "$CARPETA/relleno"
+    otra_vez
+    esperar 5 "la tapa 1 donde se arrastro, con sitio" tapas_en "320 210 150 40"
+    esperar_json v1 "$ARRASTRADA"
+}
+
 # --- the table: case, where it runs, how the folder is prepared, what is checked
 
 casos=(
@@ -163,6 +238,9 @@ casos=(
     "marca_de_orden        todos bom         bom_leido"
     "segunda_copia         todos movida      segunda_copia"
     "bloqueo_huerfano      todos movida      bloqueo_huerfano"
+    "disco_lleno_al_inicio todos disco_lleno guardado_en_el_usuario"
+    "disco_lleno_despues   todos en_tmpfs    lleno_al_guardar"
+    "archivo_solo_lectura  todos solo_lectura guardado_en_el_usuario"
 )
 
 iniciar_pantalla
@@ -175,9 +253,15 @@ for fila in "${casos[@]}"; do
     fi
     echo "caso: $caso"
     rm -f "$CONFIG" "$ROTO" "$BLOQUEO" "$ANTES" "$TRABAJO/logo.png"
-    "$preparar"
+    rm -rf "$(dirname "$(ajustes_del_usuario)")"
+    if ! "$preparar"; then
+        echo "omitido: $caso ($RAZON)"
+        con_escritura
+        continue
+    fi
     "$comprobar"
     terminar_proceso "$PID_PROGRAMA"
     PID_PROGRAMA=
+    con_escritura
     esperar 5 "que se vayan las tapas tras $caso" cuantas tapas 0
 done

@@ -709,19 +709,48 @@ con_escritura() {
         umount "$MONTADA"
         MONTADA=
     fi
-    [ "$(id -u)" -eq 0 ] || chmod u+w "$CARPETA"
+    if [ "$(id -u)" -eq 0 ]; then
+        chown -R 0:0 "$CARPETA"
+    else
+        chmod u+w "$CARPETA"
+    fi
 }
 
-# The settings file in the user's own settings folder, where the program keeps them when its
-# folder cannot be written to.
+# Linux as root: the program runs as an unprivileged user who owns its folder, so that the
+# permissions of what lies in it apply, as they do to a DJ; false where the machine cannot. As
+# another user, or under wine, nothing changes.
+como_dueno() {
+    [ -z "$WINDOWS" ] && [ "$(id -u)" -eq 0 ] || return 0
+    command -v setpriv >/dev/null 2>&1 || return 1
+    chmod 755 "$TRABAJO"
+    chown -R nobody: "$TRABAJO/home" "$TRABAJO/runtime" "$CARPETA"
+    COMO_USUARIO=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+}
+
+# ajustes_del_usuario [folder]: the settings file in the user's own settings folder for a program
+# folder ($CARPETA unless given), where the program keeps them when that folder cannot take a
+# save. It is named after the folder's canonical path as the program sees it: under wine on drive
+# Z:, and without case.
 ajustes_del_usuario() {
+    local ruta huella
+    ruta=$(readlink -f "${1:-$CARPETA}")
+    if [ -n "$WINDOWS" ]; then
+        ruta=$(printf 'Z:%s' "$ruta" | tr '[:upper:]' '[:lower:]')
+    fi
+    huella=$(printf '%s' "$ruta" | sha256sum | cut -c1-16)
     if [ -n "$WINDOWS" ]; then
         local f
-        for f in "$WINEPREFIX"/drive_c/users/*/AppData/Local/cubretempo/cubretempo_config.json; do
-            echo "$f"
+        for f in "$WINEPREFIX"/drive_c/users/*/AppData/Local/cubretempo; do
+            echo "$f/cubretempo_config_$huella.json"
             return
         done
     else
-        echo "$XDG_CONFIG_HOME/cubretempo/cubretempo_config.json"
+        echo "$XDG_CONFIG_HOME/cubretempo/cubretempo_config_$huella.json"
     fi
+}
+
+# json_del_usuario_es <path> <JSON value> [folder]: the per-user settings file of that folder holds
+# that value there.
+json_del_usuario_es() {
+    "$PY" "$E2E/herramientas.py" json_es "$(ajustes_del_usuario "${3:-$CARPETA}")" "$1" "$2" 2>/dev/null
 }

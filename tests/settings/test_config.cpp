@@ -1,11 +1,18 @@
 #include "platform/bloqueo.h"
 #include "settings/config.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <filesystem>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -76,10 +83,13 @@ private slots:
     void no_es_un_archivo();
     void enlace_a_un_archivo();
     void sin_copia_no_se_reemplaza();
-    void una_copia_por_archivo_data();
-    void una_copia_por_archivo();
+    void ajustes_por_carpeta();
+    void un_bloqueo_por_carpeta_data();
+    void un_bloqueo_por_carpeta();
     void lugar_de_los_ajustes_data();
     void lugar_de_los_ajustes();
+    void un_guardado_que_falla_data();
+    void un_guardado_que_falla();
     void carpeta_de_solo_lectura();
     void disco_lleno();
 };
@@ -384,93 +394,335 @@ void TestConfig::sin_copia_no_se_reemplaza() {
     QCOMPARE(leer(ruta), POR_DEFECTO);
 }
 
-void TestConfig::una_copia_por_archivo_data() {
-    using Estado = BloqueoUnico::Estado;
-    // What a folder that travels may hold at the lock's place before the program starts.
-    QTest::addColumn<QByteArray>("dejado");
-    QTest::addColumn<bool>("carpeta");
-    QTest::addColumn<Estado>("esperado");
-    QTest::newRow("nothing") << QByteArray() << false << Estado::tomado;
-    QTest::newRow("empty file") << QByteArray("") << false << Estado::tomado;
-    QTest::newRow("garbled") << QByteArray("\0\xff\x13 no lock", 12) << false << Estado::tomado;
-    QTest::newRow("another machine's lock")
-        << QByteArray("4242\ncubretempo\nportatil-del-club\n") << false << Estado::tomado;
-    // No lock can be had there: the program runs all the same.
-    QTest::newRow("a folder") << QByteArray() << true << Estado::imposible;
-}
-
-void TestConfig::una_copia_por_archivo() {
-    using Estado = BloqueoUnico::Estado;
-    QFETCH(QByteArray, dejado);
-    QFETCH(bool, carpeta);
-    QFETCH(Estado, esperado);
+void TestConfig::ajustes_por_carpeta() {
     QTemporaryDir dir;
-    const QString ruta = ruta_bloqueo(dir.filePath("cubretempo_config.json"));
-    if (carpeta)
-        QVERIFY(QDir(dir.path()).mkdir(QFileInfo(ruta).fileName()));
-    else if (!dejado.isNull())
-        escribir(ruta, dejado);
-
-    {
-        const BloqueoUnico primera(ruta.toStdU16String());
-        QCOMPARE(primera.estado(), esperado);
-        const BloqueoUnico segunda(ruta.toStdU16String());
-        QCOMPARE(segunda.estado(), esperado == Estado::tomado ? Estado::otra_copia : esperado);
-        // A copy in another folder runs beside it.
-        const BloqueoUnico otra(ruta_bloqueo(dir.filePath("otra.json")).toStdU16String());
-        QCOMPARE(otra.estado(), Estado::tomado);
-    }
-    // Gone with the copy that held it, whatever its file still holds.
-    const BloqueoUnico despues(ruta.toStdU16String());
-    QCOMPARE(despues.estado(), esperado);
-    QCOMPARE(BloqueoUnico(dir.filePath("no existe/x.lock").toStdU16String()).estado(),
-             Estado::imposible);
+    const QString usuario = dir.filePath("usuario");
+    QVERIFY(QDir().mkpath(dir.filePath("a")) && QDir().mkpath(dir.filePath("b")));
+    const QString de_a = ajustes_del_usuario(dir.filePath("a"), usuario);
+    QCOMPARE(QFileInfo(de_a).path(), usuario);
+    QVERIFY2(QRegularExpression(R"(^cubretempo_config_[0-9a-f]{16}\.json$)")
+                 .match(QFileInfo(de_a).fileName())
+                 .hasMatch(),
+             qPrintable(de_a));
+    // One folder, however its path is spelt.
+    for (const QString& otra_forma :
+         {dir.filePath("a/"), dir.filePath("b/../a"), dir.filePath("./a")})
+        QCOMPARE(ajustes_del_usuario(otra_forma, usuario), de_a);
+    if (QFile::link(dir.filePath("a"), dir.filePath("enlace")) &&
+        QFileInfo(dir.filePath("enlace")).isSymLink())
+        QCOMPARE(ajustes_del_usuario(dir.filePath("enlace"), usuario), de_a);
+    // Another folder, or this one at another place (another mount point or drive letter).
+    QVERIFY(ajustes_del_usuario(dir.filePath("b"), usuario) != de_a);
+    QVERIFY(QDir(dir.path()).rename("a", "c"));
+    QVERIFY(ajustes_del_usuario(dir.filePath("c"), usuario) != de_a);
+    QCOMPARE(ajustes_del_usuario(dir.filePath("c"), QString()), QString());
 }
 
-void TestConfig::lugar_de_los_ajustes_data() {
-    QTest::addColumn<bool>("solo_lectura");
-    QTest::addColumn<bool>("propio");
-    QTest::addColumn<QString>("config");
-    QTest::addColumn<QString>("lectura");
-    QTest::newRow("writable folder") << false << true << "programa"
-                                     << "programa";
-    QTest::newRow("read-only folder, first time") << true << false << "usuario"
-                                                  << "programa";
-    QTest::newRow("read-only folder, later") << true << true << "usuario"
-                                             << "usuario";
+void TestConfig::un_bloqueo_por_carpeta_data() {
+    // What lies at the lock's place beside the settings before the program starts: left there by
+    // a folder that travels, a sync tool, another user.
+    QTest::addColumn<QString>("dejado");
+    // Where the lock is then had: beside the settings, in the folder's per-user place, nowhere.
+    QTest::addColumn<QString>("lugar");
+    QTest::newRow("nothing") << ""
+                             << "junto";
+    QTest::newRow("empty file") << "vacio"
+                                << "junto";
+    QTest::newRow("garbled") << "basura"
+                             << "junto";
+    QTest::newRow("another machine's lock") << "otra_maquina"
+                                            << "junto";
+    QTest::newRow("a folder") << "carpeta"
+                              << "usuario";
+    QTest::newRow("a dangling link, never followed") << "enlace_colgante"
+                                                     << "usuario";
+    QTest::newRow("a FIFO the user may not write, without waiting") << "fifo"
+                                                                    << "usuario";
+    QTest::newRow("a lock file the user may not open") << "sin_permiso"
+                                                       << "usuario";
+    QTest::newRow("a lock file on a read-only file system") << "solo_lectura"
+                                                            << "junto";
+    QTest::newRow("a read-only file system without one") << "solo_lectura_sin_archivo"
+                                                         << "usuario";
+    QTest::newRow("neither place can be locked") << "ninguno"
+                                                 << "ninguno";
 }
 
-// Where the program's folder cannot be written, the settings move to the user's own folder, made
-// for them, starting from the file beside the executable.
-void TestConfig::lugar_de_los_ajustes() {
-    QFETCH(bool, solo_lectura);
-    QFETCH(bool, propio);
-    QFETCH(QString, config);
-    QFETCH(QString, lectura);
+void TestConfig::un_bloqueo_por_carpeta() {
+    using Estado = BloqueoUnico::Estado;
+    QFETCH(QString, dejado);
+    QFETCH(QString, lugar);
     QTemporaryDir dir;
     const QString programa = dir.filePath("programa"), usuario = dir.filePath("usuario/cubretempo");
     QVERIFY(QDir().mkpath(programa));
-    Montaje montaje(programa, "64k");
-    if (solo_lectura && !montaje.montado())
+    const bool solo_lectura = dejado.startsWith(u"solo_lectura");
+    std::optional<Montaje> montaje;
+    if (solo_lectura && !montaje.emplace(programa, "64k").montado())
         QSKIP("needs root to mount a tmpfs");
-    escribir(QDir(programa).filePath("cubretempo_config.json"), R"({"idioma": "en"})");
-    if (propio) {
-        QVERIFY(QDir().mkpath(usuario));
-        escribir(QDir(usuario).filePath("cubretempo_config.json"), R"({"idioma": "es"})");
+    const QString junto = ruta_bloqueo(QDir(programa).filePath("cubretempo_config.json"));
+    const QString propio = ruta_bloqueo(ajustes_del_usuario(programa, usuario));
+    const QString fuera = dir.filePath("fuera.lock");
+
+    if (dejado == u"vacio" || dejado == u"sin_permiso" || dejado == u"solo_lectura") {
+        escribir(junto, "");
+    } else if (dejado == u"basura") {
+        escribir(junto, QByteArray("\0\xff\x13 no lock", 12));
+    } else if (dejado == u"otra_maquina") {
+        escribir(junto, "4242\ncubretempo\nportatil-del-club\n");
+    } else if (dejado == u"carpeta" || dejado == u"ninguno") {
+        QVERIFY(QDir().mkpath(junto));
+    } else if (dejado == u"enlace_colgante") {
+        // On Windows QFile::link makes a shortcut, which is a file of its own.
+        if (!QFile::link(fuera, junto) || !QFileInfo(junto).isSymLink())
+            QSKIP("no symlinks here");
+    } else if (dejado == u"fifo") {
+        if (!ejecutar("mkfifo", {"-m", "0444", junto}))
+            QSKIP("no mkfifo here");
+    }
+    if (dejado == u"ninguno")
+        QVERIFY(QDir().mkpath(propio));
+    if (dejado == u"sin_permiso") {
+        QFile::setPermissions(junto, {});
+        if (QFile f(junto); f.open(QIODevice::ReadOnly))
+            QSKIP("permissions do not apply to this user");
     }
     if (solo_lectura)
         QVERIFY(ejecutar("mount", {"-o", "remount,ro", programa}));
 
-    const QString leida = elegir_lugar_de_ajustes(programa, usuario);
-    const QString elegida = CONFIG_PATH();
-    set_config_path(QString());
-    const auto carpeta = [&](const QString& cual) {
-        return QDir(cual == u"programa" ? programa : usuario).filePath("cubretempo_config.json");
+    const auto lugares = [](const QString& carpeta, const QString& del_usuario) {
+        return std::vector<std::filesystem::path>{
+            ruta_bloqueo(QDir(carpeta).filePath("cubretempo_config.json")).toStdU16String(),
+            ruta_bloqueo(ajustes_del_usuario(carpeta, del_usuario)).toStdU16String()};
     };
-    QCOMPARE(elegida, carpeta(config));
-    QCOMPARE(leida, carpeta(lectura));
+    const QString esperado = lugar == u"junto" ? junto : lugar == u"usuario" ? propio : QString();
+    const Estado tomado = esperado.isEmpty() ? Estado::imposible : Estado::tomado;
+    {
+        const BloqueoEnLugares primera(lugares(programa, usuario));
+        QCOMPARE(primera.estado(), tomado);
+        QCOMPARE(QString::fromStdU16String(primera.lugar().u16string()), esperado);
+        // A second start of the same folder leaves.
+        const BloqueoEnLugares segunda(lugares(programa, usuario));
+        QCOMPARE(segunda.estado(), esperado.isEmpty() ? Estado::imposible : Estado::otra_copia);
+        QCOMPARE(QString::fromStdU16String(segunda.lugar().u16string()), esperado);
+        // A copy in another folder runs beside it.
+        QVERIFY(QDir().mkpath(dir.filePath("otra")));
+        QCOMPARE(BloqueoEnLugares(lugares(dir.filePath("otra"), usuario)).estado(), Estado::tomado);
+    }
+    // Gone with the copy that held it, whatever its file still holds.
+    QCOMPARE(BloqueoEnLugares(lugares(programa, usuario)).estado(), tomado);
+    QVERIFY(!QFileInfo::exists(fuera));
+    if (lugar == u"usuario")
+        QVERIFY(!QFileInfo(junto).isFile() || !QFile(junto).open(QIODevice::ReadOnly));
+}
+
+namespace {
+// Sets when the file was last written: `hace` seconds before the test began, so that two files
+// given one age have one time.
+void poner_hora(const QString& ruta, int hace) {
+    static const QDateTime inicio = QDateTime::currentDateTime();
+    QFile f(ruta);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(inicio.addSecs(-hace), QFileDevice::FileModificationTime));
+}
+
+// Points CONFIG_PATH back beside the executable at the end of a test that chose a place.
+struct SinLugar {
+    ~SinLugar() { set_config_path(QString()); }
+};
+} // namespace
+
+void TestConfig::lugar_de_los_ajustes_data() {
+    // The program's folder: "escribible", "solo_lectura", "llena" (a full disk), or
+    // "archivo_de_solo_lectura" (a writable folder, its settings file read-only).
+    QTest::addColumn<QString>("carpeta");
+    // How long ago each file was written, in seconds: beside the executable, the folder's per-user
+    // file, and the one per-user file of older versions; -1 where there is none.
+    QTest::addColumn<int>("junto");
+    QTest::addColumn<int>("propia");
+    QTest::addColumn<int>("antigua");
+    // Where this run saves ("programa", "propia") and which file it reads.
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<QString>("lectura");
+    const QString e = "escribible", ro = "solo_lectura";
+    QTest::newRow("writable folder") << e << 0 << -1 << -1 << "programa"
+                                     << "programa";
+    QTest::newRow("writable, the per-user file newer: it comes back")
+        << e << 60 << 10 << -1 << "programa"
+        << "propia";
+    QTest::newRow("writable, the file beside newer") << e << 10 << 60 << -1 << "programa"
+                                                     << "programa";
+    QTest::newRow("writable, both of one time") << e << 30 << 30 << -1 << "programa"
+                                                << "programa";
+    QTest::newRow("writable, only a per-user file") << e << -1 << 10 << -1 << "programa"
+                                                    << "propia";
+    QTest::newRow("writable, an older version's per-user file is no folder's")
+        << e << 60 << -1 << 10 << "programa"
+        << "programa";
+    QTest::newRow("read-only, first time") << ro << 0 << -1 << -1 << "propia"
+                                           << "programa";
+    QTest::newRow("read-only, later") << ro << 60 << 10 << -1 << "propia"
+                                      << "propia";
+    QTest::newRow("read-only, the file beside written since") << ro << 10 << 60 << -1 << "propia"
+                                                              << "programa";
+    QTest::newRow("read-only, no file at all") << ro << -1 << -1 << -1 << "propia"
+                                               << "programa";
+    QTest::newRow("read-only, an older version's per-user file, newer")
+        << ro << 60 << -1 << 10 << "propia"
+        << "antigua";
+    QTest::newRow("read-only, an older version's per-user file, older")
+        << ro << 10 << -1 << 60 << "propia"
+        << "programa";
+    QTest::newRow("read-only, the folder's own file before an older version's")
+        << ro << 60 << 20 << 10 << "propia"
+        << "propia";
+    QTest::newRow("full disk") << "llena" << 0 << -1 << -1 << "propia"
+                               << "programa";
+    QTest::newRow("full disk, the per-user file newer") << "llena" << 60 << 10 << -1 << "propia"
+                                                        << "propia";
+    QTest::newRow("read-only settings file in a writable folder")
+        << "archivo_de_solo_lectura" << 0 << -1 << -1 << "propia"
+        << "programa";
+}
+
+// Where the program's folder cannot take a save, the settings move to the folder's per-user file,
+// made for them; the file written last is read, and goes back beside the executable where it can.
+void TestConfig::lugar_de_los_ajustes() {
+    QFETCH(QString, carpeta);
+    QFETCH(int, junto);
+    QFETCH(int, propia);
+    QFETCH(int, antigua);
+    QFETCH(QString, config);
+    QFETCH(QString, lectura);
+    const SinLugar sin_lugar;
+    QTemporaryDir dir;
+    const QString programa = dir.filePath("programa"), usuario = dir.filePath("usuario/cubretempo");
+    QVERIFY(QDir().mkpath(programa));
+    std::optional<Montaje> montaje;
+    if (carpeta == u"solo_lectura" || carpeta == u"llena") {
+        if (!montaje.emplace(programa, "64k").montado())
+            QSKIP("needs root to mount a tmpfs");
+    }
+    const QMap<QString, QString> archivos{
+        {"programa", QDir(programa).filePath("cubretempo_config.json")},
+        {"propia", ajustes_del_usuario(programa, usuario)},
+        {"antigua", QDir(usuario).filePath("cubretempo_config.json")}};
+    for (const auto& [cual, hace] :
+         {std::pair{"programa", junto}, {"propia", propia}, {"antigua", antigua}}) {
+        if (hace < 0)
+            continue;
+        QVERIFY(QDir().mkpath(QFileInfo(archivos[cual]).path()));
+        escribir(archivos[cual], R"({"nota": ")" + QByteArray(cual) + "\"}");
+        poner_hora(archivos[cual], hace);
+    }
+    QMap<QString, QByteArray> antes;
+    for (auto it = archivos.begin(); it != archivos.end(); ++it)
+        antes[it.key()] = leer(it.value());
+    if (carpeta == u"solo_lectura")
+        QVERIFY(ejecutar("mount", {"-o", "remount,ro", programa}));
+    if (carpeta == u"llena")
+        ejecutar("dd", {"if=/dev/zero", "of=" + QDir(programa).filePath("relleno"), "bs=4096"});
+    if (carpeta == u"archivo_de_solo_lectura") {
+        QFile::setPermissions(archivos["programa"], QFile::ReadOwner | QFile::ReadGroup);
+        if (QFileInfo(archivos["programa"]).isWritable())
+            QSKIP("permissions do not apply to this user");
+    }
+
+    const QString leida = elegir_lugar_de_ajustes(programa, usuario);
+    QCOMPARE(CONFIG_PATH(), archivos[config]);
+    QCOMPARE(leida, archivos[lectura]);
+    const Config cargada = cargar_config_de_inicio(leida);
+    QCOMPARE(cargada.buscar(u"nota") ? *cargada.buscar(u"nota") : Json(),
+             lectura == u"programa" && junto < 0 ? Json() : Json(lectura));
+    // Read from the per-user file in a folder that takes saves, the settings are back in it; no
+    // other file is touched.
+    for (auto it = archivos.begin(); it != archivos.end(); ++it) {
+        const bool de_vuelta =
+            it.key() == u"programa" && config == u"programa" && lectura != u"programa";
+        QCOMPARE(leer(it.value()), de_vuelta ? cargada.escribir() : antes[it.key()]);
+    }
     // Nothing is left behind by the test of the folder.
-    QCOMPARE(QDir(programa).entryList(QDir::Files), QStringList{"cubretempo_config.json"});
+    QStringList quedan = QDir(programa).entryList(QDir::Files);
+    quedan.removeAll("relleno");
+    QCOMPARE(quedan, QFileInfo::exists(archivos["programa"]) ? QStringList{"cubretempo_config.json"}
+                                                             : QStringList());
+}
+
+void TestConfig::un_guardado_que_falla_data() {
+    QTest::addColumn<QString>("falla");
+    QTest::newRow("a folder in the file's place") << "carpeta";
+    QTest::newRow("a broken file whose bytes cannot be kept") << "copia_rota";
+    QTest::newRow("full disk") << "disco_lleno";
+    QTest::newRow("read-only file") << "archivo_de_solo_lectura";
+}
+
+// A save beside the executable that fails goes to the folder's per-user file at once, and the run
+// goes on there; the next start reads it and brings it back.
+void TestConfig::un_guardado_que_falla() {
+    QFETCH(QString, falla);
+    const SinLugar sin_lugar;
+    QTemporaryDir dir;
+    const QString programa = dir.filePath("programa"), usuario = dir.filePath("usuario/cubretempo");
+    QVERIFY(QDir().mkpath(programa));
+    std::optional<Montaje> montaje;
+    if (falla == u"disco_lleno" && !montaje.emplace(programa, "64k").montado())
+        QSKIP("needs root to mount a tmpfs");
+    const QString junto = QDir(programa).filePath("cubretempo_config.json");
+    const QString propia = ajustes_del_usuario(programa, usuario);
+    const QString relleno = QDir(programa).filePath("relleno");
+    const QByteArray roto = "{\"v1\": {\"x\": 5,}}";
+    escribir(junto, falla == u"copia_rota" ? roto : QByteArray(R"({"idioma": "en"})"));
+    // A minute ago: file times may count in steps of a clock tick, or of two seconds on FAT.
+    poner_hora(junto, 60);
+
+    const QString leida = elegir_lugar_de_ajustes(programa, usuario);
+    QCOMPARE(CONFIG_PATH(), junto);
+    Config config = cargar_config_de_inicio(leida);
+    const QByteArray antes = leer(junto);
+    if (falla == u"carpeta") {
+        QVERIFY(QFile::remove(junto) && QDir().mkdir(junto));
+    } else if (falla == u"copia_rota") {
+        QVERIFY(QDir().mkdir(ruta_copia_rota(junto)));
+    } else if (falla == u"disco_lleno") {
+        ejecutar("dd", {"if=/dev/zero", "of=" + relleno, "bs=4096"});
+    } else {
+        QFile::setPermissions(junto, QFile::ReadOwner | QFile::ReadGroup);
+        if (QFileInfo(junto).isWritable())
+            QSKIP("permissions do not apply to this user");
+    }
+    const auto sin_cambios_junto = [&] {
+        return falla == u"carpeta" ? QFileInfo(junto).isDir() : leer(junto) == antes;
+    };
+
+    config["color"] = "white";
+    guardar_config(config);
+    QCOMPARE(CONFIG_PATH(), propia);
+    QCOMPARE(leer(propia), config.escribir());
+    QVERIFY(sin_cambios_junto());
+
+    // Once there, the run stays there, even where the folder could take a save again.
+    if (falla == u"carpeta")
+        QVERIFY(QDir().rmdir(junto));
+    else if (falla == u"copia_rota")
+        QVERIFY(QDir().rmdir(ruta_copia_rota(junto)));
+    else if (falla == u"disco_lleno")
+        QVERIFY(QFile::remove(relleno));
+    else
+        QFile::setPermissions(junto, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    const QByteArray de_vuelta = falla == u"carpeta" ? QByteArray("<unreadable>") : antes;
+    config["idioma"] = "es";
+    guardar_config(config);
+    QCOMPARE(leer(propia), config.escribir());
+    QCOMPARE(leer(junto), de_vuelta);
+
+    // The next start reads the newer file and brings it back beside the executable, keeping a
+    // broken file's bytes first.
+    const QString otra_vez = elegir_lugar_de_ajustes(programa, usuario);
+    QCOMPARE(otra_vez, propia);
+    QCOMPARE(CONFIG_PATH(), junto);
+    QCOMPARE(cargar_config_de_inicio(otra_vez), config);
+    QCOMPARE(leer(junto), config.escribir());
+    if (falla == u"copia_rota")
+        QCOMPARE(leer(ruta_copia_rota(junto)), roto);
 }
 
 void TestConfig::carpeta_de_solo_lectura() {
