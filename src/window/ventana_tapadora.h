@@ -89,28 +89,13 @@ public:
     void cambiar_idioma();
     void cambiar_color();
 
-    // The window's state as it is now, for tests: the widgets, to drive as a user would, and
-    // copies of the rest. Nothing in it changes the window; the menu is built if no right-click
-    // has built it yet.
-    struct Vista {
-        QWidget* win;
-        Lienzo* canvas;
-        QMenu* menu;
-        bool dragging;
-        QString region;
-        bool resize_mode;
-        std::optional<QImage> logo_original;
-        QImage logo_tk;
-    };
-    Vista vista() {
-        return {win,         canvas,        menu_hecho(), dragging, codigo_region(region),
-                resize_mode, logo_original, logo_tk};
-    }
-
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
+    // The GUI tests' read-only view of the state below (tests/support/vista.h).
+    friend struct AccesoPrueba;
+
     QWidget* const win;
     DatosVentana datos;
     Config& config_dict;

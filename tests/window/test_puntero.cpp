@@ -40,11 +40,11 @@ void TestPuntero::cursor() {
     QFETCH(QPoint, punto);
     QFETCH(Qt::CursorShape, forma);
     Entorno e(R"({"v1": {"resize": true}})");
-    QVERIFY(e.v1()->vista().resize_mode);
-    QCOMPARE(e.v1()->vista().canvas->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(vista(e.v1()).resize_mode);
+    QCOMPARE(vista(e.v1()).canvas->cursor().shape(), Qt::ArrowCursor);
     mover(e.v1(), punto);
-    QCOMPARE(e.v1()->vista().canvas->cursor().shape(), forma);
-    QCOMPARE(e.v1()->vista().region, "move"); // only a press sets it
+    QCOMPARE(vista(e.v1()).canvas->cursor().shape(), forma);
+    QCOMPARE(vista(e.v1()).region, "move"); // only a press sets it
     QCOMPARE(forma_cursor("no such name"), Qt::SizeAllCursor);
 }
 
@@ -52,10 +52,10 @@ void TestPuntero::sin_modo_resize_todo_mueve() {
     Entorno e;
     for (const QPoint p : {QPoint(0, 0), QPoint(149, 39), QPoint(75, 0), QPoint(75, 20)}) {
         mover(e.v1(), p);
-        QCOMPARE(e.v1()->vista().canvas->cursor().shape(), Qt::SizeAllCursor);
+        QCOMPARE(vista(e.v1()).canvas->cursor().shape(), Qt::SizeAllCursor);
     }
     arrastrar(e.v1(), {149, 39}, {30, 5});
-    QCOMPARE(e.v1()->vista().win->geometry(), QRect(830, 65, 150, 40));
+    QCOMPARE(vista(e.v1()).win->geometry(), QRect(830, 65, 150, 40));
 }
 
 void TestPuntero::arrastre_data() {
@@ -99,11 +99,11 @@ void TestPuntero::arrastre() {
     QFETCH(QRect, geometria);
     Entorno e(resize ? R"({"v1": {"resize": true}})" : "{}");
     arrastrar(e.v1(), desde, delta);
-    QCOMPARE(e.v1()->vista().win->geometry(), geometria);
-    QCOMPARE(e.v1()->vista().canvas->size(), geometria.size());
-    QCOMPARE(e.v1()->vista().win->windowHandle()->maximumSize(), geometria.size());
-    QVERIFY(!e.v1()->vista().dragging);
-    QCOMPARE(e.v2()->vista().win->geometry(), QRect(1000, 60, 150, 40));
+    QCOMPARE(vista(e.v1()).win->geometry(), geometria);
+    QCOMPARE(vista(e.v1()).canvas->size(), geometria.size());
+    QCOMPARE(vista(e.v1()).win->windowHandle()->maximumSize(), geometria.size());
+    QVERIFY(!vista(e.v1()).dragging);
+    QCOMPARE(vista(e.v2()).win->geometry(), QRect(1000, 60, 150, 40));
     QCOMPARE(DatosVentana(e.programa->config, "v1").geometria(), geometria);
     QCOMPARE(cargar_config(e.ruta), e.programa->config);
 }
@@ -115,18 +115,18 @@ void TestPuntero::solo_cuenta_el_movimiento_total() {
     raton(e.v1(), QEvent::MouseButtonPress, inicio, Qt::LeftButton, Qt::LeftButton);
     for (const int dx : {50, 200, 300, 120, 40})
         raton(e.v1(), QEvent::MouseMove, inicio + QPoint(dx, 0), Qt::NoButton, Qt::LeftButton);
-    QCOMPARE(e.v1()->vista().win->geometry(), QRect(840, 60, 110, 40));
+    QCOMPARE(vista(e.v1()).win->geometry(), QRect(840, 60, 110, 40));
     // The region stays that of the press, wherever the pointer goes.
     raton(e.v1(), QEvent::MouseMove, inicio + QPoint(60, 500), Qt::NoButton, Qt::LeftButton);
-    QCOMPARE(e.v1()->vista().win->geometry(), QRect(860, 60, 90, 40));
+    QCOMPARE(vista(e.v1()).win->geometry(), QRect(860, 60, 90, 40));
     raton(e.v1(), QEvent::MouseButtonRelease, inicio + QPoint(60, 500), Qt::LeftButton,
           Qt::NoButton);
-    QCOMPARE(e.v1()->vista().region, "w");
+    QCOMPARE(vista(e.v1()).region, "w");
 }
 
 void TestPuntero::clic_sin_movimiento_guarda() {
     Entorno e(R"({"v2": {"x": 5}, "idioma": "es"})");
-    QTest::mouseClick(e.v2()->vista().canvas, Qt::LeftButton, {}, {75, 20});
+    QTest::mouseClick(vista(e.v2()).canvas, Qt::LeftButton, {}, {75, 20});
     QCOMPARE(e.archivo(), e.programa->config.escribir());
     QVERIFY(e.archivo().startsWith(R"({"v2": {"x": 5, "w": 150, "h": 40, "y": 60, )"));
 }
@@ -134,7 +134,7 @@ void TestPuntero::clic_sin_movimiento_guarda() {
 void TestPuntero::movimiento_sin_pulsacion_no_hace_nada() {
     Entorno e;
     raton(e.v1(), QEvent::MouseMove, {900, 100}, Qt::NoButton, Qt::LeftButton);
-    QCOMPARE(e.v1()->vista().win->geometry(), QRect(800, 60, 150, 40));
+    QCOMPARE(vista(e.v1()).win->geometry(), QRect(800, 60, 150, 40));
     QVERIFY(!e.hay_archivo());
 }
 
@@ -143,9 +143,9 @@ void TestPuntero::toggle_resize_guarda_y_pone_fleur() {
     accion(e.v1(), "menu_resize")->trigger();
     QVERIFY(e.archivo().contains(R"("x": 800, "y": 60, "logo": null, "resize": true})"));
     mover(e.v1(), {148, 20});
-    QCOMPARE(e.v1()->vista().canvas->cursor().shape(), Qt::SizeHorCursor);
+    QCOMPARE(vista(e.v1()).canvas->cursor().shape(), Qt::SizeHorCursor);
     accion(e.v1(), "menu_resize")->trigger();
-    QCOMPARE(e.v1()->vista().canvas->cursor().shape(), Qt::SizeAllCursor);
+    QCOMPARE(vista(e.v1()).canvas->cursor().shape(), Qt::SizeAllCursor);
     QVERIFY(e.archivo().contains(R"("x": 800, "y": 60, "logo": null, "resize": false})"));
 }
 
@@ -159,10 +159,10 @@ void TestPuntero::geometria_restaurada_al_reiniciar() {
     }
     Entorno e(guardado);
     // Window 1 was left off every screen: it comes back to the nearest edge, and only there.
-    QCOMPARE(e.v1()->vista().win->geometry(), QRect(0, 70, 150, 40));
+    QCOMPARE(vista(e.v1()).win->geometry(), QRect(0, 70, 150, 40));
     QCOMPARE(e.archivo(), guardado);
-    QCOMPARE(e.v2()->vista().win->geometry(), QRect(1000, 60, 183, 51));
-    QVERIFY(e.v2()->vista().resize_mode);
+    QCOMPARE(vista(e.v2()).win->geometry(), QRect(1000, 60, 183, 51));
+    QVERIFY(vista(e.v2()).resize_mode);
 }
 
 void TestPuntero::segunda_pulsacion_data() {
@@ -192,7 +192,7 @@ void TestPuntero::segunda_pulsacion() {
     QFETCH(QRect, abierta_en);
     Entorno e(R"({"v1": {"resize": true}})");
     VentanaTapadora* v = e.v1();
-    const QPoint g = v->vista().win->geometry().topLeft() + punto;
+    const QPoint g = vista(v).win->geometry().topLeft() + punto;
     raton(v, QEvent::MouseButtonPress, g, Qt::LeftButton, Qt::LeftButton);
     raton(v, QEvent::MouseMove, g + primera, Qt::NoButton, Qt::LeftButton);
     raton(v, QEvent::MouseButtonRelease, g + primera, Qt::LeftButton, Qt::NoButton);
@@ -204,9 +204,9 @@ void TestPuntero::segunda_pulsacion() {
     QCOMPARE(v->abierta(), !abierta_en.isEmpty());
     if (abierta_en.isEmpty())
         return;
-    QCOMPARE(v->vista().win->geometry(), abierta_en);
+    QCOMPARE(vista(v).win->geometry(), abierta_en);
     QCOMPARE(DatosVentana(e.programa->config, "v1").geometria(), abierta_en);
-    QVERIFY(!v->vista().dragging);
+    QVERIFY(!vista(v).dragging);
 }
 
 void TestPuntero::movida_por_otro_data() {
@@ -227,7 +227,7 @@ void TestPuntero::movida_por_otro() {
     QFETCH(QRect, geometria);
     Entorno e;
     VentanaTapadora* v = e.v1();
-    QWidget* win = v->vista().win;
+    QWidget* win = vista(v).win;
     const QPoint g = win->geometry().topLeft() + QPoint(75, 20);
     if (!con_el_boton_pulsado)
         win->move(0, 0);
@@ -247,7 +247,7 @@ void TestPuntero::movida_por_otro() {
 void TestPuntero::movida_por_otro_desde_fuera() {
     Entorno e;
     VentanaTapadora* v = e.v1();
-    QWidget* win = v->vista().win;
+    QWidget* win = vista(v).win;
     arrastrar(v, QPoint(75, 20), QPoint(20000, 20000));
     QCOMPARE(win->geometry(), QRect(20800, 20060, 150, 40));
     win->move(100, 100);
