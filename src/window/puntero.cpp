@@ -80,6 +80,7 @@ void VentanaTapadora::iniciar_arrastre(QMouseEvent* event) {
     start_x = r.x();
     start_y = r.y();
     region = region_en(event->position().toPoint(), {start_w, start_h}, resize_mode);
+    momento_de_la_pulsacion = event->timestamp();
     pulsacion_arrastro = false;
     if (region)
         soltar_tamano();

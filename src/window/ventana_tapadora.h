@@ -112,9 +112,10 @@ private:
     Lienzo* canvas = nullptr;
     QMenu* menu = nullptr;
     int start_x_root = 0, start_y_root = 0, start_w = 0, start_h = 0, start_x = 0, start_y = 0;
-    // The last left press moved or resized the window: the press after it is a new drag, not
-    // the second half of a double-click.
+    // The last left press moved or resized the window.
     bool pulsacion_arrastro = false;
+    // The time of the last left press, on the clock of the window system's events.
+    ulong momento_de_la_pulsacion = 0;
     // The geometry the program gave the window last: at its construction or by a drag.
     QRect puesta;
     // Since the last left press; invalid before the first.
@@ -137,6 +138,9 @@ private:
     void volver_a_su_sitio();
     // Hands a pointer event of the surface to its handler.
     void raton(QMouseEvent* event);
+    // This left press is the second of a double-click.
+    bool segunda_pulsacion(const QMouseEvent* event) const;
+    void cerrar_con_doble_clic();
     void cerrar();
     void esconder();
     void reaparecer();

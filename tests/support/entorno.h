@@ -99,11 +99,13 @@ public:
     std::vector<ErrorMostrado> errores;
 };
 
-// A mouse event with explicit positions, as the window system would send it.
+// A mouse event with explicit positions, as the window system would send it, at `momento` ms on
+// the clock of its events.
 inline void raton(VentanaTapadora* v, QEvent::Type tipo, QPoint global, Qt::MouseButton boton,
-                  Qt::MouseButtons botones) {
+                  Qt::MouseButtons botones, ulong momento = 0) {
     const QPoint local = global - vista(v).win->geometry().topLeft();
     QMouseEvent e(tipo, local, local, global, boton, botones, Qt::NoModifier);
+    e.setTimestamp(momento);
     QApplication::sendEvent(vista(v).canvas, &e);
 }
 

@@ -1,6 +1,7 @@
 #include "entorno.h"
 
 #include <QScreen>
+#include <QStyleHints>
 
 class TestPuntero : public QObject {
     Q_OBJECT
@@ -169,43 +170,78 @@ void TestPuntero::segunda_pulsacion_data() {
     QTest::addColumn<QPoint>("punto");
     QTest::addColumn<QPoint>("primera");
     QTest::addColumn<QPoint>("segunda");
+    QTest::addColumn<bool>("como_doble_clic");
+    QTest::addColumn<int>("pausa_ms");
     QTest::addColumn<QRect>("abierta_en");
-    // Resize mode on, window 1 at 800, 60, 150 x 40; an empty rectangle: the window closes.
-    QTest::newRow("two nudges") << QPoint(75, 20) << QPoint(3, 0) << QPoint(3, 1)
-                                << QRect(806, 61, 150, 40);
-    QTest::newRow("a nudge, then a click in place")
-        << QPoint(75, 20) << QPoint(3, 0) << QPoint(0, 0) << QRect(803, 60, 150, 40);
-    QTest::newRow("two small resizes of the east edge")
-        << QPoint(145, 20) << QPoint(3, 0) << QPoint(3, 0) << QRect(800, 60, 156, 40);
+    // Resize mode on, window 1 at 800, 60, 150 x 40. `primera` is what the first press moves,
+    // `segunda` what the second one would; the second press comes `pausa_ms` after the first, as
+    // Qt's double-click event or, as under wine after a press that moved the window, as a plain
+    // press. An empty rectangle: the window closes, and its place before the first press stands.
+    const int d = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    const int t = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    const QPoint centro(75, 20);
+    const QPoint este(145, 20);
     QTest::newRow("two clicks in place")
-        << QPoint(75, 20) << QPoint(0, 0) << QPoint(0, 0) << QRect();
+        << centro << QPoint() << QPoint() << true << 100 << QRect();
     QTest::newRow("a click, then a nudge")
-        << QPoint(75, 20) << QPoint(0, 0) << QPoint(3, 0) << QRect();
+        << centro << QPoint() << QPoint(3, 0) << true << 100 << QRect();
+    QTest::newRow("a click, then a press Qt does not pair with it")
+        << centro << QPoint() << QPoint(3, 0) << false << 100 << QRect(803, 60, 150, 40);
+    QTest::newRow("slip of 1 px") << centro << QPoint(1, 0) << QPoint() << true << 100 << QRect();
+    QTest::newRow("slip of 1 px, plain press")
+        << centro << QPoint(0, -1) << QPoint() << false << 100 << QRect();
+    QTest::newRow("slip of 2 px") << centro << QPoint(-2, 1) << QPoint() << true << 100 << QRect();
+    QTest::newRow("slip of 2 px, plain press")
+        << centro << QPoint(2, 2) << QPoint() << false << 100 << QRect();
+    QTest::newRow("slip at the limit on both axes")
+        << centro << QPoint(d, -d) << QPoint() << false << 100 << QRect();
+    QTest::newRow("slip of 1 px, second press just in time")
+        << centro << QPoint(1, 0) << QPoint() << false << t - 1 << QRect();
+    QTest::newRow("slip of 1 px, second press too late")
+        << centro << QPoint(1, 0) << QPoint(0, 1) << false << t << QRect(801, 61, 150, 40);
+    QTest::newRow("slip of 1 px on the east edge")
+        << este << QPoint(1, 0) << QPoint() << true << 100 << QRect();
+    QTest::newRow("nudge beyond the limit, then another")
+        << centro << QPoint(d + 1, 0) << QPoint(3, 1) << true << 100 << QRect(804 + d, 61, 150, 40);
+    QTest::newRow("nudge beyond the limit, then a press in place")
+        << centro << QPoint(0, -d - 1) << QPoint() << false << 100 << QRect(800, 59 - d, 150, 40);
+    QTest::newRow("two resizes of the east edge beyond the limit")
+        << este << QPoint(d + 1, 0) << QPoint(d + 1, 0) << true << 100
+        << QRect(800, 60, 152 + 2 * d, 40);
 }
 
-// The second press of a double-click closes the window only when the press before it did not
-// move or resize it; otherwise it is a press like any other.
+// The second press of a double-click closes the window unless the press before it moved or
+// resized it further than the double-click distance; then it is a press like any other.
 void TestPuntero::segunda_pulsacion() {
     QFETCH(QPoint, punto);
     QFETCH(QPoint, primera);
     QFETCH(QPoint, segunda);
+    QFETCH(bool, como_doble_clic);
+    QFETCH(int, pausa_ms);
     QFETCH(QRect, abierta_en);
     Entorno e(R"({"v1": {"resize": true}})");
     VentanaTapadora* v = e.v1();
     const QPoint g = vista(v).win->geometry().topLeft() + punto;
-    raton(v, QEvent::MouseButtonPress, g, Qt::LeftButton, Qt::LeftButton);
-    raton(v, QEvent::MouseMove, g + primera, Qt::NoButton, Qt::LeftButton);
-    raton(v, QEvent::MouseButtonRelease, g + primera, Qt::LeftButton, Qt::NoButton);
-    raton(v, QEvent::MouseButtonDblClick, g + primera, Qt::LeftButton, Qt::LeftButton);
+    const ulong t0 = 5000;
+    const ulong t1 = t0 + pausa_ms;
+    raton(v, QEvent::MouseButtonPress, g, Qt::LeftButton, Qt::LeftButton, t0);
+    if (!primera.isNull())
+        raton(v, QEvent::MouseMove, g + primera, Qt::NoButton, Qt::LeftButton, t0 + 20);
+    raton(v, QEvent::MouseButtonRelease, g + primera, Qt::LeftButton, Qt::NoButton, t0 + 40);
+    raton(v, como_doble_clic ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, g + primera,
+          Qt::LeftButton, Qt::LeftButton, t1);
     if (v->abierta()) {
-        raton(v, QEvent::MouseMove, g + primera + segunda, Qt::NoButton, Qt::LeftButton);
-        raton(v, QEvent::MouseButtonRelease, g + primera + segunda, Qt::LeftButton, Qt::NoButton);
+        raton(v, QEvent::MouseMove, g + primera + segunda, Qt::NoButton, Qt::LeftButton, t1 + 20);
+        raton(v, QEvent::MouseButtonRelease, g + primera + segunda, Qt::LeftButton, Qt::NoButton,
+              t1 + 40);
     }
     QCOMPARE(v->abierta(), !abierta_en.isEmpty());
+    const QRect guardada = abierta_en.isEmpty() ? QRect(800, 60, 150, 40) : abierta_en;
+    QCOMPARE(DatosVentana(e.programa->config, "v1").geometria(), guardada);
+    QCOMPARE(e.archivo(), e.programa->config.escribir());
     if (abierta_en.isEmpty())
         return;
     QCOMPARE(vista(v).win->geometry(), abierta_en);
-    QCOMPARE(DatosVentana(e.programa->config, "v1").geometria(), abierta_en);
     QVERIFY(!vista(v).dragging);
 }
 
