@@ -48,7 +48,7 @@ void Lienzo::paintEvent(QPaintEvent*) {
             if (e.imagen.isNull() && e.generar)
                 e.imagen = e.generar();
             const QPoint esquina = e.centro - QPoint(e.tamano.width() / 2, e.tamano.height() / 2);
-            painter.drawImage(QRect(esquina, e.tamano), e.imagen);
+            painter.drawPixmap(QRect(esquina, e.tamano), e.imagen);
         } else {
             painter.setFont(e.fuente);
             painter.setPen(e.color);

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPixmap>
 #include <QString>
 
 #include <optional>
@@ -107,7 +108,9 @@ private:
     // The edges the current press moves: none for a move.
     Qt::Edges region;
     std::optional<QImage> logo_original;
-    QImage logo_tk;
+    // The logo as drawn now: logo_original resampled to the window's size, made at its first
+    // paint; null without a logo.
+    QPixmap logo_tk;
     bool resize_mode = false;
     Lienzo* canvas = nullptr;
     QMenu* menu = nullptr;

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QMenu>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -20,7 +21,7 @@ struct Vista {
     QString region;
     bool resize_mode;
     std::optional<QImage> logo_original;
-    QImage logo_tk;
+    QPixmap logo_tk;
 };
 
 // The window's friend: nothing in it changes the window, but the menu is built if no right-click
