@@ -52,10 +52,7 @@ void VentanaTapadora::_crear_menu() {
         return accion;
     };
 
-    QAction* resize = comando(QStringLiteral("menu_resize"), [this](bool activo) {
-        resize_mode = activo;
-        toggle_resize();
-    });
+    QAction* resize = comando(QStringLiteral("menu_resize"), [this] { toggle_resize(); });
     resize->setCheckable(true);
     resize->setChecked(resize_mode);
     menu->addSeparator();

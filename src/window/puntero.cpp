@@ -2,7 +2,9 @@
 #include "window/pantallas.h"
 #include "window/ventana_tapadora.h"
 
+#include <QAction>
 #include <QHash>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -125,6 +127,11 @@ void VentanaTapadora::volver_a_su_sitio() {
 }
 
 void VentanaTapadora::toggle_resize() {
+    resize_mode = !resize_mode;
+    // The check entry has flipped itself when it is what runs this; set all the same, so that it
+    // shows the mode however the mode changed.
+    if (menu)
+        menu->findChild<QAction*>(QStringLiteral("menu_resize"))->setChecked(resize_mode);
     datos.set_resize(resize_mode);
     guardar_config(config_dict);
     if (!resize_mode)

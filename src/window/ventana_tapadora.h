@@ -79,9 +79,9 @@ public:
     void iniciar_arrastre(QMouseEvent* event);
     void arrastrar(QMouseEvent* event);
     void finalizar_arrastre(QMouseEvent* event);
-    // Keeps the resize mode that the menu's check entry has just put into `resize_mode`: writes
-    // it to the record and saves, and shows the move cursor at once when the mode is now off (when
-    // on, the cursor follows at the next motion). It does not flip the mode itself.
+    // Turns resize mode on or off, with the menu's check entry; writes it to the record and saves,
+    // and shows the move cursor at once when the mode is now off (when on, the cursor follows at
+    // the next motion).
     void toggle_resize();
 
     // Menu.

@@ -139,15 +139,24 @@ void TestPuntero::movimiento_sin_pulsacion_no_hace_nada() {
     QVERIFY(!e.hay_archivo());
 }
 
+// From the menu's check entry or called by itself, it flips the mode, and the entry shows it.
 void TestPuntero::toggle_resize_guarda_y_pone_fleur() {
     Entorno e;
     accion(e.v1(), "menu_resize")->trigger();
+    QVERIFY(vista(e.v1()).resize_mode);
     QVERIFY(e.archivo().contains(R"("x": 800, "y": 60, "logo": null, "resize": true})"));
     mover(e.v1(), {148, 20});
     QCOMPARE(vista(e.v1()).canvas->cursor().shape(), Qt::SizeHorCursor);
-    accion(e.v1(), "menu_resize")->trigger();
+    e.v1()->toggle_resize();
+    QVERIFY(!vista(e.v1()).resize_mode);
+    QVERIFY(!accion(e.v1(), "menu_resize")->isChecked());
     QCOMPARE(vista(e.v1()).canvas->cursor().shape(), Qt::SizeAllCursor);
     QVERIFY(e.archivo().contains(R"("x": 800, "y": 60, "logo": null, "resize": false})"));
+    e.v1()->toggle_resize();
+    QVERIFY(accion(e.v1(), "menu_resize")->isChecked());
+    accion(e.v1(), "menu_resize")->trigger();
+    QVERIFY(!vista(e.v1()).resize_mode);
+    QVERIFY(!accion(e.v1(), "menu_resize")->isChecked());
 }
 
 void TestPuntero::geometria_restaurada_al_reiniciar() {
