@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-// Gives the window a rounded-rectangle region: CreateRoundRectRgn(0, 0, w + 1, h + 1, radio,
-// radio), then SetWindowRgn(handle, region, TRUE); the window then owns the region. Returns at
+// Gives the window a rounded-rectangle region: CreateRoundRectRgn(0, 0, w + 1, h + 1, diametro,
+// diametro), then SetWindowRgn(handle, region, TRUE); the window then owns the region. Returns at
 // once when w <= 0 or h <= 0, when handle is 0, and everywhere but on Windows. Failures are
 // silent.
-void redondear_region_nativa(std::uintptr_t handle, int w, int h, int radio);
+void redondear_region_nativa(std::uintptr_t handle, int w, int h, int diametro);
 // Makes the window topmost without moving, sizing or activating it:
 // SetWindowPos(handle, HWND_TOPMOST, 0,0,0,0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE).
 // On Windows it does nothing while a cover's left press is younger than the double-click time

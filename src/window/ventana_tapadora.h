@@ -25,7 +25,8 @@ class VentanaTapadora;
 // The open cover windows, window 1 first.
 extern QList<VentanaTapadora*> VENTANAS_ACTIVAS;
 
-// Width and height of the ellipse that rounds each corner.
+// Despite its name, a diameter: the width and height of the ellipse that rounds each corner, as
+// CreateRoundRectRgn takes them, so each corner is a quarter of a 14 x 14 ellipse, a radius of 7.
 inline constexpr int RADIO_ESQUINAS = 14;
 
 // How long "Peek at the BPM" keeps the covers hidden.
