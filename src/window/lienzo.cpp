@@ -54,8 +54,9 @@ void Lienzo::paintEvent(QPaintEvent*) {
             painter.setPen(e.color);
             // A rectangle far larger than any window, centred on the item: one line, centred,
             // cut off by the window's edges.
-            constexpr int MEDIO = 1 << 14;
-            painter.drawText(QRect(e.centro - QPoint(MEDIO, MEDIO), QSize(2 * MEDIO, 2 * MEDIO)),
+            constexpr int MITAD_MARCO_TEXTO = 1 << 14;
+            painter.drawText(QRect(e.centro - QPoint(MITAD_MARCO_TEXTO, MITAD_MARCO_TEXTO),
+                                   QSize(2 * MITAD_MARCO_TEXTO, 2 * MITAD_MARCO_TEXTO)),
                              Qt::AlignCenter | Qt::TextSingleLine, e.texto);
         }
     }
