@@ -64,27 +64,14 @@ void TestPuntero::arrastre_data() {
     QTest::addColumn<QPoint>("desde");
     QTest::addColumn<QPoint>("delta");
     QTest::addColumn<QRect>("geometria");
+    // The window's part: the region found at the press from the mode, a move or a resize in one
+    // step, the limits it passes, its size hints and the save. The arithmetic itself is
+    // test_arrastre's.
     QTest::newRow("move") << false << QPoint(75, 20) << QPoint(100, 50) << QRect(900, 110, 150, 40);
-    QTest::newRow("move off screen, negative")
-        << false << QPoint(75, 20) << QPoint(-2000, -500) << QRect(-1200, -440, 150, 40);
     QTest::newRow("move zone with resize on")
         << true << QPoint(75, 20) << QPoint(-10, 3) << QRect(790, 63, 150, 40);
-    QTest::newRow("e") << true << QPoint(145, 20) << QPoint(50, 9) << QRect(800, 60, 200, 40);
-    QTest::newRow("e stops at width 20")
-        << true << QPoint(145, 20) << QPoint(-500, 0) << QRect(800, 60, 20, 40);
-    QTest::newRow("s") << true << QPoint(75, 36) << QPoint(7, 20) << QRect(800, 60, 150, 60);
-    QTest::newRow("s stops at height 15, top fixed")
-        << true << QPoint(75, 36) << QPoint(0, -100) << QRect(800, 60, 150, 15);
-    QTest::newRow("w") << true << QPoint(3, 20) << QPoint(-30, 0) << QRect(770, 60, 180, 40);
     QTest::newRow("w stops at width 20, right edge fixed")
         << true << QPoint(3, 20) << QPoint(200, 0) << QRect(930, 60, 20, 40);
-    QTest::newRow("n") << true << QPoint(75, 3) << QPoint(0, -30) << QRect(800, 30, 150, 70);
-    QTest::newRow("n stops at height 15, bottom fixed")
-        << true << QPoint(75, 3) << QPoint(0, 100) << QRect(800, 85, 150, 15);
-    QTest::newRow("nw") << true << QPoint(2, 2) << QPoint(-10, -10) << QRect(790, 50, 160, 50);
-    QTest::newRow("ne") << true << QPoint(147, 2) << QPoint(10, 10) << QRect(800, 70, 160, 30);
-    QTest::newRow("sw") << true << QPoint(2, 37) << QPoint(10, 10) << QRect(810, 60, 140, 50);
-    QTest::newRow("se") << true << QPoint(147, 37) << QPoint(-200, -200) << QRect(800, 60, 20, 15);
     // One screen offscreen (1920 x 1080), one under wine's null display (1024 x 768).
     QRect pantallas;
     for (const QScreen* s : QGuiApplication::screens())
