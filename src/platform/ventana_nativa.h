@@ -51,10 +51,12 @@ bool dialogos_con_dueno_oculto();
 
 // The window that has the keyboard now (Windows' foreground window; on X11 the window manager's
 // active window, or the input focus), 0 when none is known. On Windows, while one of the
-// program's own windows has it, the window of another program that had it last.
+// program's own windows has it, the window of another program that had it last; that window is
+// remembered, and a menu or dialog of the program that has the keyboard gives it back to it as it
+// hides.
 std::uintptr_t ventana_con_teclado();
 // Gives the keyboard back to a window that ventana_con_teclado() named, once one of the
-// program's menus or dialogs has closed. Does nothing for 0 or a window that is gone.
+// program's dialogs has closed. Does nothing for 0 or a window that is gone.
 void devolver_teclado(std::uintptr_t ventana);
 
 // The command that installs Qt's image-format plugins for this platform, shown when they are
