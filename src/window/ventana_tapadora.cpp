@@ -262,8 +262,8 @@ bool VentanaTapadora::segunda_pulsacion(const QMouseEvent* event) const {
            std::max(std::abs(d.x()), std::abs(d.y())) <= sistema->mouseDoubleClickDistance();
 }
 
-// The first press of the double-click was saved as a drag; what it moved is undone, in the
-// window and in the file, so that the cover comes back where it stood before.
+// A first press that slipped was saved as a drag; what it moved is undone, in the window and in
+// the file, so that the cover comes back where it stood before the double-click.
 void VentanaTapadora::cerrar_con_doble_clic() {
     const QRect antes(start_x, start_y, start_w, start_h);
     if (pulsacion_arrastro) {
