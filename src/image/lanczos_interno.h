@@ -27,6 +27,7 @@
 namespace remuestreo {
 
 constexpr int BITS_PESO = 22;
+// One half in the weights' fixed point: added to a sum before its shift, it rounds to nearest.
 constexpr int32_t MEDIO = 1 << (BITS_PESO - 1);
 // Rows the portable, SSE4.1 and AVX2 horizontal kernels filter together.
 constexpr int FILAS_POR_PASO = 4;

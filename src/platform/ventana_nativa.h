@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-// Gives the window a rounded-rectangle region: CreateRoundRectRgn(0, 0, w + 1, h + 1, radio,
-// radio), then SetWindowRgn(handle, region, TRUE); the window then owns the region. Returns at
+// Gives the window a rounded-rectangle region: CreateRoundRectRgn(0, 0, w + 1, h + 1, diametro,
+// diametro), then SetWindowRgn(handle, region, TRUE); the window then owns the region. Returns at
 // once when w <= 0 or h <= 0, when handle is 0, and everywhere but on Windows. Failures are
 // silent.
-void redondear_region_nativa(std::uintptr_t handle, int w, int h, int radio);
+void redondear_region_nativa(std::uintptr_t handle, int w, int h, int diametro);
 // Makes the window topmost without moving, sizing or activating it:
 // SetWindowPos(handle, HWND_TOPMOST, 0,0,0,0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE).
 // On Windows it does nothing while a cover's left press is younger than the double-click time
@@ -64,10 +64,12 @@ bool dialogos_con_dueno_oculto();
 
 // The window that has the keyboard now (Windows' foreground window; on X11 the window manager's
 // active window, or the input focus), 0 when none is known. On Windows, while one of the
-// program's own windows has it, the window of another program that had it last.
+// program's own windows has it, the window of another program that had it last; that window is
+// remembered, and a menu or dialog of the program that has the keyboard gives it back to it as it
+// hides.
 std::uintptr_t ventana_con_teclado();
 // Gives the keyboard back to a window that ventana_con_teclado() named, once one of the
-// program's menus or dialogs has closed. Does nothing for 0 or a window that is gone.
+// program's dialogs has closed. Does nothing for 0 or a window that is gone.
 void devolver_teclado(std::uintptr_t ventana);
 
 // The command that installs Qt's image-format plugins for this platform, shown when they are

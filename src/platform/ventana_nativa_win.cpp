@@ -94,12 +94,12 @@ BOOL CALLBACK buscar_dialogo(HWND h, LPARAM datos) {
 
 } // namespace
 
-void redondear_region_nativa(std::uintptr_t handle, int w, int h, int radio) {
+void redondear_region_nativa(std::uintptr_t handle, int w, int h, int diametro) {
     if (handle == 0 || w <= 0 || h <= 0) {
         return;
     }
     // The right and bottom edges of CreateRoundRectRgn are exclusive, hence the + 1.
-    HRGN region = CreateRoundRectRgn(0, 0, w + 1, h + 1, radio, radio);
+    HRGN region = CreateRoundRectRgn(0, 0, w + 1, h + 1, diametro, diametro);
     // A region the window takes belongs to the system; one it refuses is still ours to free.
     if (region && !SetWindowRgn(como_hwnd(handle), region, TRUE)) {
         DeleteObject(region);

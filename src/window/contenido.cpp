@@ -65,8 +65,10 @@ void VentanaTapadora::_dibujar_logo() {
     if (logo_tk.size() == fisico) {
         logo.imagen = logo_tk;
     } else {
+        // Made a pixmap once per resampling: drawn as the resampler's RGBA image, it would be
+        // converted to the screen's format again at every repaint.
         logo.generar = [this, fisico, dpr] {
-            logo_tk = redimensionar_lanczos(*logo_original, fisico);
+            logo_tk = QPixmap::fromImage(redimensionar_lanczos(*logo_original, fisico));
             logo_tk.setDevicePixelRatio(dpr);
             return logo_tk;
         };
@@ -137,7 +139,7 @@ bool VentanaTapadora::_cargar_logo(const QString& ruta, bool guardar) {
         return false;
     }
     logo_original = std::move(imagen);
-    logo_tk = QImage();
+    logo_tk = QPixmap();
     datos.set_logo(ruta);
     if (guardar)
         guardar_config(config_dict);
@@ -150,5 +152,5 @@ void VentanaTapadora::quitar_logo() {
     datos.set_logo(std::nullopt);
     guardar_config(config_dict);
     actualizar_contenido();
-    logo_tk = QImage();
+    logo_tk = QPixmap();
 }

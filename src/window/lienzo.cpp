@@ -48,14 +48,15 @@ void Lienzo::paintEvent(QPaintEvent*) {
             if (e.imagen.isNull() && e.generar)
                 e.imagen = e.generar();
             const QPoint esquina = e.centro - QPoint(e.tamano.width() / 2, e.tamano.height() / 2);
-            painter.drawImage(QRect(esquina, e.tamano), e.imagen);
+            painter.drawPixmap(QRect(esquina, e.tamano), e.imagen);
         } else {
             painter.setFont(e.fuente);
             painter.setPen(e.color);
             // A rectangle far larger than any window, centred on the item: one line, centred,
             // cut off by the window's edges.
-            constexpr int MEDIO = 1 << 14;
-            painter.drawText(QRect(e.centro - QPoint(MEDIO, MEDIO), QSize(2 * MEDIO, 2 * MEDIO)),
+            constexpr int MITAD_MARCO_TEXTO = 1 << 14;
+            painter.drawText(QRect(e.centro - QPoint(MITAD_MARCO_TEXTO, MITAD_MARCO_TEXTO),
+                                   QSize(2 * MITAD_MARCO_TEXTO, 2 * MITAD_MARCO_TEXTO)),
                              Qt::AlignCenter | Qt::TextSingleLine, e.texto);
         }
     }

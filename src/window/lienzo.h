@@ -2,7 +2,7 @@
 
 #include <QColor>
 #include <QFont>
-#include <QImage>
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -24,8 +24,8 @@ struct ElementoLienzo {
     // An image is made only when it is first painted, so a burst of size changes between two
     // frames costs one resampling, not one per change.
     QSize tamano;
-    QImage imagen;
-    std::function<QImage()> generar;
+    QPixmap imagen;
+    std::function<QPixmap()> generar;
 
     bool es_imagen() const { return tamano.isValid(); }
 };

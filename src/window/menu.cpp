@@ -1,6 +1,5 @@
 #include "platform/ventana_nativa.h"
 #include "settings/config.h"
-#include "window/dialogos.h"
 #include "window/tapas.h"
 #include "window/valor_compartido.h"
 #include "window/ventana_tapadora.h"
@@ -9,7 +8,6 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QTimer>
 
 namespace {
 
@@ -54,10 +52,7 @@ void VentanaTapadora::_crear_menu() {
         return accion;
     };
 
-    QAction* resize = comando(QStringLiteral("menu_resize"), [this](bool activo) {
-        resize_mode = activo;
-        toggle_resize();
-    });
+    QAction* resize = comando(QStringLiteral("menu_resize"), [this] { toggle_resize(); });
     resize->setCheckable(true);
     resize->setChecked(resize_mode);
     menu->addSeparator();
@@ -124,23 +119,12 @@ void VentanaTapadora::actualizar_menu() {
 }
 
 void VentanaTapadora::mostrar_menu(QMouseEvent* event) {
-    const std::uintptr_t con_teclado = ventana_con_teclado();
+    // Asked before the menu takes the keyboard: on Windows the platform layer remembers that
+    // window, and hands the keyboard back to it as the menu hides. Elsewhere the menu's keyboard
+    // grab never moved the focus.
+    ventana_con_teclado();
     menu_hecho()->popup(event->globalPosition().toPoint());
     dar_teclado_al_menu(static_cast<std::uintptr_t>(menu->winId()));
-    // Once the menu has closed and its entry has run, the keyboard goes back to where it was,
-    // unless the entry opened a dialog (which gives it back itself when it closes).
-    connect(
-        menu, &QMenu::aboutToHide, this,
-        [con_teclado] {
-            // Again once the window system has settled: under wine the activation it hands
-            // round after a menu may come later than the first turn of the loop.
-            for (const int ms : {0, 250})
-                QTimer::singleShot(ms, [con_teclado] {
-                    if (!hay_dialogo_abierto())
-                        devolver_teclado(con_teclado);
-                });
-        },
-        Qt::SingleShotConnection);
 }
 
 void VentanaTapadora::cambiar_idioma() {

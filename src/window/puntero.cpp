@@ -2,7 +2,9 @@
 #include "window/pantallas.h"
 #include "window/ventana_tapadora.h"
 
+#include <QAction>
 #include <QHash>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -84,6 +86,7 @@ void VentanaTapadora::iniciar_arrastre(QMouseEvent* event) {
     start_x = r.x();
     start_y = r.y();
     region = region_en(event->position().toPoint(), {start_w, start_h}, resize_mode);
+    momento_de_la_pulsacion = event->timestamp();
     pulsacion_arrastro = false;
     if (region)
         soltar_tamano();
@@ -128,6 +131,11 @@ void VentanaTapadora::volver_a_su_sitio() {
 }
 
 void VentanaTapadora::toggle_resize() {
+    resize_mode = !resize_mode;
+    // The check entry has flipped itself when it is what runs this; set all the same, so that it
+    // shows the mode however the mode changed.
+    if (menu)
+        menu->findChild<QAction*>(QStringLiteral("menu_resize"))->setChecked(resize_mode);
     datos.set_resize(resize_mode);
     guardar_config(config_dict);
     if (!resize_mode && !fija)

@@ -13,9 +13,13 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
+#include <cstdlib>
 
 QList<VentanaTapadora*> VENTANAS_ACTIVAS;
 
@@ -236,9 +240,6 @@ void VentanaTapadora::raton(QMouseEvent* event) {
             volver_a_su_sitio();
         return;
     }
-    if (izquierdo &&
-        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
-        desde_la_pulsacion.start();
     switch (event->type()) {
     case QEvent::MouseMove:
         if (event->buttons() & Qt::LeftButton)
@@ -247,26 +248,55 @@ void VentanaTapadora::raton(QMouseEvent* event) {
             on_motion(event);
         break;
     case QEvent::MouseButtonPress:
-        if (izquierdo)
+    case QEvent::MouseButtonDblClick:
+        if (izquierdo && segunda_pulsacion(event)) {
+            cerrar_con_doble_clic();
+        } else if (izquierdo) {
+            desde_la_pulsacion.start();
             iniciar_arrastre(event);
-        else if (event->button() == Qt::RightButton)
+        } else if (event->button() == Qt::RightButton &&
+                   event->type() == QEvent::MouseButtonPress) {
             mostrar_menu(event);
+        }
         break;
     case QEvent::MouseButtonRelease:
         if (izquierdo)
             finalizar_arrastre(event);
         break;
-    case QEvent::MouseButtonDblClick:
-        // Qt delivers the second press of a double-click as this event, not as a press. After a
-        // press that moved the window it is a press: two quick nudges are two drags.
-        if (izquierdo && pulsacion_arrastro)
-            iniciar_arrastre(event);
-        else if (izquierdo)
-            cerrar_ventana();
-        break;
     default:
         break;
     }
+}
+
+// Qt delivers the second press of a double-click as a double-click event, but only when the
+// pointer stayed within the double-click distance of the first press all along; under wine, a
+// first press that moved the window may also give a plain press. So after a press that moved the
+// cover, the two presses themselves decide, as the system measures them: within its double-click
+// time and within its distance of each other on both axes. A hand that slips a pixel or two on
+// the first press still closes the cover; a nudge further than that is a drag, and so is the
+// press after it.
+bool VentanaTapadora::segunda_pulsacion(const QMouseEvent* event) const {
+    if (!pulsacion_arrastro)
+        return event->type() == QEvent::MouseButtonDblClick;
+    const QStyleHints* sistema = QGuiApplication::styleHints();
+    const QPoint d = event->globalPosition().toPoint() - QPoint(start_x_root, start_y_root);
+    return event->timestamp() - momento_de_la_pulsacion <
+               ulong(sistema->mouseDoubleClickInterval()) &&
+           std::max(std::abs(d.x()), std::abs(d.y())) <= sistema->mouseDoubleClickDistance();
+}
+
+// A first press that slipped was saved as a drag; what it moved is undone, in the window and in
+// the file, so that the cover comes back where it stood before the double-click.
+void VentanaTapadora::cerrar_con_doble_clic() {
+    const QRect antes(start_x, start_y, start_w, start_h);
+    if (pulsacion_arrastro) {
+        poner_geometria(antes);
+        if (datos.geometria() != antes) {
+            datos.set_geometria(antes);
+            guardar_config(config_dict);
+        }
+    }
+    cerrar_ventana();
 }
 
 bool VentanaTapadora::eventFilter(QObject* objeto, QEvent* evento) {

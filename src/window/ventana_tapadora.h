@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPixmap>
 #include <QString>
 
 #include <optional>
@@ -25,7 +26,8 @@ class VentanaTapadora;
 // The open cover windows, in the order of their records: window 1 first.
 extern QList<VentanaTapadora*> VENTANAS_ACTIVAS;
 
-// Width and height of the ellipse that rounds each corner.
+// Despite its name, a diameter: the width and height of the ellipse that rounds each corner, as
+// CreateRoundRectRgn takes them, so each corner is a quarter of a 14 x 14 ellipse, a radius of 7.
 inline constexpr int RADIO_ESQUINAS = 14;
 
 // Region code (move, n, ne, ...) to the name of its cursor, and the name to Qt's shape. Anything
@@ -91,9 +93,9 @@ public:
     void iniciar_arrastre(QMouseEvent* event);
     void arrastrar(QMouseEvent* event);
     void finalizar_arrastre(QMouseEvent* event);
-    // Keeps the resize mode that the menu's check entry has just put into `resize_mode`: writes
-    // it to the record and saves, and shows the move cursor at once when the mode is now off (when
-    // on, the cursor follows at the next motion). It does not flip the mode itself.
+    // Turns resize mode on or off, with the menu's check entry; writes it to the record and saves,
+    // and shows the move cursor at once when the mode is now off (when on, the cursor follows at
+    // the next motion).
     void toggle_resize();
     // Keeps the lock that the menu's check entry has just put into `fija`, as toggle_resize does
     // the resize mode. A locked cover takes no left-button gesture and shows the plain arrow.
@@ -112,29 +114,13 @@ public:
     // first two.
     void quitar_tapa();
 
-    // The window's state as it is now, for tests: the widgets, to drive as a user would, and
-    // copies of the rest. Nothing in it changes the window; the menu is built if no right-click
-    // has built it yet.
-    struct Vista {
-        QWidget* win;
-        Lienzo* canvas;
-        QMenu* menu;
-        bool dragging;
-        QString region;
-        bool resize_mode;
-        bool fija;
-        std::optional<QImage> logo_original;
-        QImage logo_tk;
-    };
-    Vista vista() {
-        return {win,         canvas, menu_hecho(),  dragging, codigo_region(region),
-                resize_mode, fija,   logo_original, logo_tk};
-    }
-
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
+    // The GUI tests' read-only view of the state below (tests/support/vista.h).
+    friend struct AccesoPrueba;
+
     QWidget* const win;
     DatosVentana datos;
     Config& config_dict;
@@ -147,15 +133,18 @@ private:
     // The edges the current press moves: none for a move.
     Qt::Edges region;
     std::optional<QImage> logo_original;
-    QImage logo_tk;
+    // The logo as drawn now: logo_original resampled to the window's size, made at its first
+    // paint; null without a logo.
+    QPixmap logo_tk;
     bool resize_mode = false;
     bool fija = false;
     Lienzo* canvas = nullptr;
     QMenu* menu = nullptr;
     int start_x_root = 0, start_y_root = 0, start_w = 0, start_h = 0, start_x = 0, start_y = 0;
-    // The last left press moved or resized the window: the press after it is a new drag, not
-    // the second half of a double-click.
+    // The last left press moved or resized the window.
     bool pulsacion_arrastro = false;
+    // The time of the last left press, on the clock of the window system's events.
+    ulong momento_de_la_pulsacion = 0;
     // The geometry the program gave the window last: at its construction or by a drag.
     QRect puesta;
     // Since the last left press; invalid before the first.
@@ -178,6 +167,9 @@ private:
     void volver_a_su_sitio();
     // Hands a pointer event of the surface to its handler.
     void raton(QMouseEvent* event);
+    // This left press is the second of a double-click.
+    bool segunda_pulsacion(const QMouseEvent* event) const;
+    void cerrar_con_doble_clic();
     void cerrar();
 
     bool abierta_ = true;

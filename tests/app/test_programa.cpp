@@ -56,14 +56,14 @@ void TestPrograma::geometria_y_color() {
     QFETCH(QRect, g2);
     QFETCH(QColor, fondo);
     Entorno e(archivo);
-    QCOMPARE(e.v1()->vista().win->geometry(), g1);
-    QCOMPARE(e.v2()->vista().win->geometry(), g2);
+    QCOMPARE(vista(e.v1()).win->geometry(), g1);
+    QCOMPARE(vista(e.v2()).win->geometry(), g2);
     for (VentanaTapadora* v : {e.v1(), e.v2()}) {
-        QVERIFY(v->vista().win->isVisible());
-        QCOMPARE(v->vista().canvas->geometry(), QRect(QPoint(0, 0), v->vista().win->size()));
-        QCOMPARE(v->vista().canvas->palette().color(QPalette::Window), fondo);
-        QCOMPARE(v->vista().win->palette().color(QPalette::Window), fondo);
-        const QImage pantalla = v->vista().win->grab().toImage();
+        QVERIFY(vista(v).win->isVisible());
+        QCOMPARE(vista(v).canvas->geometry(), QRect(QPoint(0, 0), vista(v).win->size()));
+        QCOMPARE(vista(v).canvas->palette().color(QPalette::Window), fondo);
+        QCOMPARE(vista(v).win->palette().color(QPalette::Window), fondo);
+        const QImage pantalla = vista(v).win->grab().toImage();
         QCOMPARE(pantalla.pixelColor(1, 1), fondo);
     }
 }
@@ -71,16 +71,16 @@ void TestPrograma::geometria_y_color() {
 void TestPrograma::ventanas_sin_marco_encima_y_sin_foco() {
     Entorno e;
     for (VentanaTapadora* v : {e.v1(), e.v2()}) {
-        const Qt::WindowFlags f = v->vista().win->windowFlags();
-        QVERIFY(v->vista().win->isWindow());
+        const Qt::WindowFlags f = vista(v).win->windowFlags();
+        QVERIFY(vista(v).win->isWindow());
         QVERIFY(f.testFlag(Qt::FramelessWindowHint));
         QVERIFY(f.testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(f.testFlag(Qt::WindowDoesNotAcceptFocus));
         QCOMPARE(f & Qt::WindowType_Mask, Qt::Tool);
-        QVERIFY(v->vista().win->testAttribute(Qt::WA_ShowWithoutActivating));
+        QVERIFY(vista(v).win->testAttribute(Qt::WA_ShowWithoutActivating));
         // Only the program sets the size.
-        QCOMPARE(v->vista().win->windowHandle()->minimumSize(), v->vista().win->size());
-        QCOMPARE(v->vista().win->windowHandle()->maximumSize(), v->vista().win->size());
+        QCOMPARE(vista(v).win->windowHandle()->minimumSize(), vista(v).win->size());
+        QCOMPARE(vista(v).win->windowHandle()->maximumSize(), vista(v).win->size());
     }
     arrastrar(e.v1(), {75, 20}, {0, 0});
     QCOMPARE(QApplication::activeWindow(), nullptr);
@@ -126,11 +126,11 @@ void TestPrograma::encima_no_tapa_los_menus() {
     Entorno e;
     int llamadas = 0;
     Sustitucion encima(gancho_poner_encima, [&](VentanaTapadora*) { ++llamadas; });
-    e.v1()->vista().menu->popup(e.v1()->vista().win->geometry().center());
+    vista(e.v1()).menu->popup(vista(e.v1()).win->geometry().center());
     QTRY_VERIFY(QApplication::activePopupWidget());
     mantener_encima();
     QCOMPARE(llamadas, 0);
-    e.v1()->vista().menu->close();
+    vista(e.v1()).menu->close();
     QTRY_VERIFY(!QApplication::activePopupWidget());
 
     Sustitucion dialogo(pedir_archivo, [&](QWidget*, const QString&, const QString&) {
@@ -148,7 +148,7 @@ void TestPrograma::encima_no_entre_dos_pulsaciones() {
     Entorno e;
     int llamadas = 0;
     Sustitucion encima(gancho_poner_encima, [&](VentanaTapadora*) { ++llamadas; });
-    const QPoint g = e.v2()->vista().win->geometry().center();
+    const QPoint g = vista(e.v2()).win->geometry().center();
     raton(e.v2(), QEvent::MouseButtonPress, g, Qt::LeftButton, Qt::LeftButton);
     raton(e.v2(), QEvent::MouseButtonRelease, g, Qt::LeftButton, Qt::NoButton);
     mantener_encima();
@@ -261,7 +261,7 @@ void cerrar_por(const QString& como, Entorno& e, VentanaTapadora* v) {
     if (como == u"menu") {
         accion(v, "menu_close")->trigger();
     } else if (como == u"window system") {
-        v->vista().win->close();
+        vista(v).win->close();
     } else {
         doble_clic(v, {75, 20}, [&] {
             QCOMPARE(e.archivo(), e.programa->config.escribir());
@@ -278,13 +278,13 @@ void TestPrograma::cerrar() {
     VentanaTapadora* v2 = e.v2();
     cerrar_por(como, e, e.v1());
     QVERIFY(!e.v1()->abierta());
-    QVERIFY(!e.v1()->vista().win->isVisible());
+    QVERIFY(!vista(e.v1()).win->isVisible());
     QCOMPARE(VENTANAS_ACTIVAS, QList<VentanaTapadora*>{v2});
     QVERIFY(!e.hay_archivo());
 
     // The other one keeps working; its corner timers and the closed window's are harmless.
     arrastrar(v2, {75, 20}, {10, 10});
-    QCOMPARE(v2->vista().win->pos(), QPoint(1010, 70));
+    QCOMPARE(vista(v2).win->pos(), QPoint(1010, 70));
     QTest::qWait(600);
     QVERIFY(!e.v1());
 
@@ -301,7 +301,7 @@ void TestPrograma::salir_termina_sin_escribir() {
     arrastrar(e.v1(), {75, 20}, {5, 0});
     const QByteArray guardado = e.archivo();
     QVERIFY(guardado.contains(R"("x": 805)"));
-    e.v1()->vista().win->move(0, 0); // not saved: no release
+    vista(e.v1()).win->move(0, 0); // not saved: no release
     QTimer::singleShot(0, e.v2(), [&] { e.v2()->salir_del_programa(); });
     QVERIFY(termina_el_bucle());
     QVERIFY(VENTANAS_ACTIVAS.isEmpty());
@@ -314,8 +314,8 @@ void TestPrograma::config_sin_registros() {
     QTemporaryDir dir;
     const RutaConfig ruta_config(dir.filePath("cubretempo_config.json"));
     Programa p(Json::objeto());
-    QCOMPARE(p.tapas.tapa("v1")->vista().win->geometry(), QRect(800, 60, 150, 40));
-    QCOMPARE(p.tapas.tapa("v2")->vista().win->geometry(), QRect(1000, 60, 150, 40));
+    QCOMPARE(vista(p.tapas.tapa("v1")).win->geometry(), QRect(800, 60, 150, 40));
+    QCOMPARE(vista(p.tapas.tapa("v2")).win->geometry(), QRect(1000, 60, 150, 40));
     QCOMPARE(p.idioma_var.valor(), "es");
     QCOMPARE(p.color_var.valor(), "black");
     arrastrar(p.tapas.tapa("v1"), {75, 20}, {10, 0});

@@ -3,6 +3,7 @@
 // A running program over a settings file in a scratch folder, with the dialogs replaced.
 
 #include "sustitucion.h"
+#include "vista.h"
 
 #include "app/programa.h"
 #include "settings/config.h"
@@ -100,23 +101,25 @@ public:
     std::vector<ErrorMostrado> errores;
 };
 
-// A mouse event with explicit positions, as the window system would send it.
+// A mouse event with explicit positions, as the window system would send it, at `momento` ms on
+// the clock of its events.
 inline void raton(VentanaTapadora* v, QEvent::Type tipo, QPoint global, Qt::MouseButton boton,
-                  Qt::MouseButtons botones) {
-    const QPoint local = global - v->vista().win->geometry().topLeft();
+                  Qt::MouseButtons botones, ulong momento = 0) {
+    const QPoint local = global - vista(v).win->geometry().topLeft();
     QMouseEvent e(tipo, local, local, global, boton, botones, Qt::NoModifier);
-    QApplication::sendEvent(v->vista().canvas, &e);
+    e.setTimestamp(momento);
+    QApplication::sendEvent(vista(v).canvas, &e);
 }
 
 // Pointer motion without a button, at `local` on the surface.
 inline void mover(VentanaTapadora* v, QPoint local) {
-    raton(v, QEvent::MouseMove, v->vista().win->geometry().topLeft() + local, Qt::NoButton,
+    raton(v, QEvent::MouseMove, vista(v).win->geometry().topLeft() + local, Qt::NoButton,
           Qt::NoButton);
 }
 
 // Press at `local`, move by `delta` in `pasos` steps, release; positions on the screen.
 inline void arrastrar(VentanaTapadora* v, QPoint local, QPoint delta, int pasos = 1) {
-    const QPoint inicio = v->vista().win->geometry().topLeft() + local;
+    const QPoint inicio = vista(v).win->geometry().topLeft() + local;
     raton(v, QEvent::MouseButtonPress, inicio, Qt::LeftButton, Qt::LeftButton);
     for (int i = 1; i <= pasos; ++i)
         raton(v, QEvent::MouseMove, inicio + delta * i / pasos, Qt::NoButton, Qt::LeftButton);
@@ -126,7 +129,7 @@ inline void arrastrar(VentanaTapadora* v, QPoint local, QPoint delta, int pasos 
 // A double-click as the window system delivers it: press, release, double-click, release. Calls
 // `entre` just before the last release.
 inline void doble_clic(VentanaTapadora* v, QPoint local, const std::function<void()>& entre = {}) {
-    const QPoint g = v->vista().win->geometry().topLeft() + local;
+    const QPoint g = vista(v).win->geometry().topLeft() + local;
     raton(v, QEvent::MouseButtonPress, g, Qt::LeftButton, Qt::LeftButton);
     raton(v, QEvent::MouseButtonRelease, g, Qt::LeftButton, Qt::NoButton);
     raton(v, QEvent::MouseButtonDblClick, g, Qt::LeftButton, Qt::LeftButton);
@@ -145,5 +148,5 @@ inline bool termina_el_bucle(int limite_ms = 5000) {
 }
 
 inline QAction* accion(VentanaTapadora* v, const QString& nombre) {
-    return v->vista().menu->findChild<QAction*>(nombre);
+    return vista(v).menu->findChild<QAction*>(nombre);
 }

@@ -84,26 +84,26 @@ struct Punto {
 
 void probar_region_redondeada() {
     struct Caso {
-        int w, h, radio;
+        int w, h, diametro;
     };
     const Caso casos[] = {{150, 40, 14}, {300, 80, 28}, {97, 33, 14}};
     for (const Caso& c : casos) {
         HWND hwnd = crear_ventana_emergente(c.w, c.h);
-        redondear_region_nativa(como_handle(hwnd), c.w, c.h, c.radio);
+        redondear_region_nativa(como_handle(hwnd), c.w, c.h, c.diametro);
 
         HRGN region = CreateRectRgn(0, 0, 0, 0);
         RECT caja{};
         int tipo = leer_region(hwnd, region, &caja);
         comprobar(tipo == COMPLEXREGION, "%dx%d r%d: tipo de region %d, se esperaba COMPLEXREGION",
-                  c.w, c.h, c.radio, tipo);
+                  c.w, c.h, c.diametro, tipo);
         // The region covers exactly the w x h pixels of the window, no more.
         comprobar(caja.left == 0 && caja.top == 0 && caja.right == c.w && caja.bottom == c.h,
                   "%dx%d r%d: caja (%ld,%ld)-(%ld,%ld), se esperaba (0,0)-(%d,%d)", c.w, c.h,
-                  c.radio, caja.left, caja.top, caja.right, caja.bottom, c.w, c.h);
+                  c.diametro, caja.left, caja.top, caja.right, caja.bottom, c.w, c.h);
 
-        // The corner arcs have radius radio / 2: (1, 1) lies outside, (radio / 4, radio / 4)
-        // inside.
-        const int m = c.radio / 4;
+        // The corner arcs have radius diametro / 2: (1, 1) lies outside, (diametro / 4, diametro /
+        // 4) inside.
+        const int m = c.diametro / 4;
         const Punto puntos[] = {
             {0, 0, false, "esquina superior izquierda"},
             {c.w - 1, 0, false, "esquina superior derecha"},
@@ -123,7 +123,7 @@ void probar_region_redondeada() {
         if (tipo != ERROR) {
             for (const Punto& p : puntos) {
                 bool dentro = PtInRegion(region, p.x, p.y) != FALSE;
-                comprobar(dentro == p.dentro, "%dx%d r%d: (%d,%d) %s esta %s", c.w, c.h, c.radio,
+                comprobar(dentro == p.dentro, "%dx%d r%d: (%d,%d) %s esta %s", c.w, c.h, c.diametro,
                           p.x, p.y, p.nombre, dentro ? "dentro" : "fuera");
             }
         }

@@ -22,15 +22,15 @@ bool sobre_la_tapa(QWidget* padre, QWidget* tapa) {
 const ElementoLienzo* elemento(VentanaTapadora* v, const QString& etiqueta) {
     const ElementoLienzo* hallado = nullptr;
     int n = 0;
-    for (const ElementoLienzo& e : v->vista().canvas->elementos())
+    for (const ElementoLienzo& e : vista(v).canvas->elementos())
         if (e.etiqueta == etiqueta)
             hallado = &e, ++n;
     return n == 1 ? hallado : nullptr;
 }
 
 void redimensionar(VentanaTapadora* v, QSize tamano) {
-    v->vista().win->resize(tamano);
-    QTRY_COMPARE(v->vista().canvas->size(), tamano);
+    vista(v).win->resize(tamano);
+    QTRY_COMPARE(vista(v).canvas->size(), tamano);
 }
 
 QString guardar_imagen(const QTemporaryDir& dir, const QString& nombre, QSize tamano) {
@@ -145,7 +145,7 @@ void TestContenido::cartel_cabe() {
     const auto ancho = [&](int puntos) {
         QFont f = cartel->fuente;
         f.setPointSize(puntos);
-        const QFontMetrics m(f, e.v1()->vista().canvas);
+        const QFontMetrics m(f, vista(e.v1()).canvas);
         return std::max(m.horizontalAdvance(cartel->texto), m.boundingRect(cartel->texto).width());
     };
     const int puntos = cartel->fuente.pointSize();
@@ -156,7 +156,7 @@ void TestContenido::cartel_cabe() {
         QVERIFY(ancho(puntos + 1) > tamano.width() - 8);
 
     // On screen: text pixels, none in the outer columns.
-    const QImage pantalla = e.v1()->vista().win->grab().toImage();
+    const QImage pantalla = vista(e.v1()).win->grab().toImage();
     int en_bordes = 0, en_total = 0;
     for (int y = 0; y < pantalla.height(); ++y)
         for (int x = 0; x < pantalla.width(); ++x)
@@ -202,9 +202,9 @@ void TestContenido::color_del_texto() {
     e.programa->color_var.set_valor(fondo);
     e.v1()->aplicar_color();
     QCOMPARE(elemento(e.v1(), "cartel")->color, texto);
-    QCOMPARE(e.v1()->vista().canvas->palette().color(QPalette::Window), mostrado);
+    QCOMPARE(vista(e.v1()).canvas->palette().color(QPalette::Window), mostrado);
     // Some text pixels of the banner are in the text colour.
-    const QImage pantalla = e.v1()->vista().win->grab().toImage();
+    const QImage pantalla = vista(e.v1()).win->grab().toImage();
     bool hay_texto = false;
     for (int x = 0; x < pantalla.width() && !hay_texto; ++x)
         hay_texto = pantalla.pixelColor(x, 20) == texto;
@@ -242,28 +242,28 @@ void TestContenido::ajuste_del_logo() {
     QCOMPARE(item->tamano, dibujado);
     QCOMPARE(item->centro, centro);
     QVERIFY(!elemento(e.v1(), "cartel"));
-    e.v1()->vista().win->grab();
-    QCOMPARE(e.v1()->vista().logo_tk.size(), dibujado);
+    vista(e.v1()).win->grab();
+    QCOMPARE(vista(e.v1()).logo_tk.size(), dibujado);
 }
 
 void TestContenido::logo_se_escala_al_pintar() {
     Entorno e;
     e.respuesta_dialogo = guardar_imagen(e.dir, "logo.png", {400, 100});
     e.v1()->insertar_logo();
-    const QImage original = *e.v1()->vista().logo_original;
-    e.v1()->vista().win->grab();
+    const QImage original = *vista(e.v1()).logo_original;
+    vista(e.v1()).win->grab();
     // A burst of size changes before the next frame resamples nothing yet, and always from the
     // original.
     for (const int w : {160, 200, 240}) {
         redimensionar(e.v1(), {w, 40});
         QVERIFY(elemento(e.v1(), "logo")->imagen.isNull());
     }
-    e.v1()->vista().win->grab();
-    QCOMPARE(e.v1()->vista().logo_tk.size(), QSize(160, 40));
-    QCOMPARE(*e.v1()->vista().logo_original, original);
+    vista(e.v1()).win->grab();
+    QCOMPARE(vista(e.v1()).logo_tk.size(), QSize(160, 40));
+    QCOMPARE(*vista(e.v1()).logo_original, original);
     // A redraw at the same size (colour, language) reuses the scaled image.
     e.v1()->aplicar_color();
-    QCOMPARE(elemento(e.v1(), "logo")->imagen.cacheKey(), e.v1()->vista().logo_tk.cacheKey());
+    QCOMPARE(elemento(e.v1(), "logo")->imagen.cacheKey(), vista(e.v1()).logo_tk.cacheKey());
 }
 
 void TestContenido::insertar_logo_data() {
@@ -287,16 +287,16 @@ void TestContenido::insertar_logo() {
 
     e.v2()->insertar_logo();
     QCOMPARE(e.dialogos.size(), size_t(1));
-    QVERIFY(sobre_la_tapa(e.dialogos[0].padre, e.v2()->vista().win));
+    QVERIFY(sobre_la_tapa(e.dialogos[0].padre, vista(e.v2()).win));
     QCOMPARE(e.dialogos[0].titulo, "Choose an image for the logo");
     QCOMPARE(e.dialogos[0].mensaje, "Images (*.bmp *.jpg *.jpeg *.png);;All files (*.*)");
     QVERIFY(e.errores.empty());
-    QVERIFY(e.v2()->vista().logo_original);
-    QCOMPARE(e.v2()->vista().logo_original->size(), QSize(30, 10));
+    QVERIFY(vista(e.v2()).logo_original);
+    QCOMPARE(vista(e.v2()).logo_original->size(), QSize(30, 10));
     // Opaque, so kept in 24 bits.
-    QCOMPARE(e.v2()->vista().logo_original->format(), QImage::Format_RGB888);
+    QCOMPARE(vista(e.v2()).logo_original->format(), QImage::Format_RGB888);
     QVERIFY(elemento(e.v2(), "logo"));
-    QVERIFY(!e.v1()->vista().logo_original);
+    QVERIFY(!vista(e.v1()).logo_original);
     QCOMPARE(cargar_config(e.ruta), e.programa->config);
     QCOMPARE(DatosVentana(e.programa->config, "v2").logo(), e.respuesta_dialogo);
 }
@@ -314,7 +314,7 @@ void TestContenido::archivo_que_no_es_imagen() {
     f.close();
     e.v1()->insertar_logo();
     QCOMPARE(e.errores.size(), size_t(1));
-    QVERIFY(sobre_la_tapa(e.errores[0].padre, e.v1()->vista().win));
+    QVERIFY(sobre_la_tapa(e.errores[0].padre, vista(e.v1()).win));
     QCOMPARE(e.errores[0].titulo, "Error al cargar la imagen");
     // The file's name, then the reader's reason.
     const QStringList lineas = e.errores[0].mensaje.split(u'\n');
@@ -322,7 +322,7 @@ void TestContenido::archivo_que_no_es_imagen() {
     QCOMPARE(lineas[0], "notas.txt");
     QVERIFY(!lineas[1].isEmpty());
     // The previous logo stays, shown, and the file is not touched.
-    QCOMPARE(e.v1()->vista().logo_original->size(), QSize(20, 20));
+    QCOMPARE(vista(e.v1()).logo_original->size(), QSize(20, 20));
     QVERIFY(elemento(e.v1(), "logo"));
     QCOMPARE(e.archivo(), guardado);
 }
@@ -332,7 +332,7 @@ void TestContenido::dialogo_cancelado() {
     e.v1()->insertar_logo();
     QCOMPARE(e.dialogos.size(), size_t(1));
     QVERIFY(e.errores.empty());
-    QVERIFY(!e.v1()->vista().logo_original);
+    QVERIFY(!vista(e.v1()).logo_original);
     QVERIFY(!e.hay_archivo());
 }
 
@@ -345,8 +345,8 @@ void TestContenido::quitar_logo() {
     e.v1()->insertar_logo();
     QVERIFY(e.archivo().contains("logo.png"));
     e.v1()->quitar_logo();
-    QVERIFY(!e.v1()->vista().logo_original);
-    QVERIFY(e.v1()->vista().logo_tk.isNull());
+    QVERIFY(!vista(e.v1()).logo_original);
+    QVERIFY(vista(e.v1()).logo_tk.isNull());
     QVERIFY(elemento(e.v1(), "cartel"));
     QVERIFY(!elemento(e.v1(), "logo"));
     QCOMPARE(e.archivo(), config_por_defecto().escribir());
@@ -356,7 +356,7 @@ void TestContenido::logo_guardado_que_ya_no_existe() {
     const QByteArray archivo = R"({"v1": {"logo": "/no/existe/logo.png"}})";
     Entorno e(archivo);
     QVERIFY(e.errores.empty());
-    QVERIFY(!e.v1()->vista().logo_original);
+    QVERIFY(!vista(e.v1()).logo_original);
     QVERIFY(elemento(e.v1(), "cartel"));
     QCOMPARE(DatosVentana(e.programa->config, "v1").logo(), "/no/existe/logo.png");
 }
@@ -375,18 +375,18 @@ void TestContenido::logo_guardado_que_no_se_decodifica() {
     // The box comes once both covers are up, the failed one with its banner.
     bool tapas_a_la_vista = false;
     const Sustitucion error(mostrar_error, [&](QWidget* padre, const QString&, const QString&) {
-        tapas_a_la_vista = e.v1()->vista().win->isVisible() && e.v2()->vista().win->isVisible() &&
+        tapas_a_la_vista = vista(e.v1()).win->isVisible() && vista(e.v2()).win->isVisible() &&
                            elemento(e.v1(), "cartel");
         e.errores.push_back({padre, {}, {}});
     });
     QVERIFY(e.errores.empty());
     QTRY_COMPARE(e.errores.size(), size_t(1));
     QVERIFY(tapas_a_la_vista);
-    QVERIFY(sobre_la_tapa(e.errores[0].padre, e.v1()->vista().win));
-    QVERIFY(!e.v1()->vista().logo_original);
+    QVERIFY(sobre_la_tapa(e.errores[0].padre, vista(e.v1()).win));
+    QVERIFY(!vista(e.v1()).logo_original);
     QVERIFY(elemento(e.v1(), "cartel"));
     QCOMPARE(DatosVentana(e.programa->config, "v1").logo(), roto);
-    QCOMPARE(e.v2()->vista().logo_original->size(), QSize(50, 10));
+    QCOMPARE(vista(e.v2()).logo_original->size(), QSize(50, 10));
     QCOMPARE(e.archivo(), archivo);
 }
 
@@ -419,7 +419,7 @@ void TestContenido::logo_relativo() {
     const QByteArray archivo = QStringLiteral(R"({"v1": {"logo": "%1"}})").arg(ruta).toUtf8();
     Entorno e(archivo);
     QVERIFY(e.errores.empty());
-    QCOMPARE(bool(e.v1()->vista().logo_original), junto_al_programa);
+    QCOMPARE(bool(vista(e.v1()).logo_original), junto_al_programa);
     QCOMPARE(!elemento(e.v1(), "logo"), !junto_al_programa);
     QCOMPARE(DatosVentana(e.programa->config, "v1").logo(), ruta);
     QCOMPARE(e.archivo(), archivo);
@@ -466,13 +466,13 @@ void TestContenido::logo_elegido_en_el_programa() {
         .replace("%4", programa);
     e.v1()->insertar_logo();
     QVERIFY(e.errores.empty());
-    QVERIFY(e.v1()->vista().logo_original);
+    QVERIFY(vista(e.v1()).logo_original);
     QCOMPARE(DatosVentana(e.programa->config, "v1").logo(),
              relativa ? QDir::fromNativeSeparators(e.respuesta_dialogo).mid(programa.size() + 1)
                       : e.respuesta_dialogo);
     // The next start finds it from the program's folder.
     Entorno siguiente(e.archivo());
-    QVERIFY(siguiente.v1()->vista().logo_original);
+    QVERIFY(vista(siguiente.v1()).logo_original);
 }
 
 QTEST_MAIN(TestContenido)

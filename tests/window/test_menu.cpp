@@ -38,11 +38,11 @@ QStringList etiquetas(QMenu* menu) {
 }
 
 QMenu* submenu(VentanaTapadora* v, const QString& nombre) {
-    return v->vista().menu->findChild<QMenu*>(nombre);
+    return vista(v).menu->findChild<QMenu*>(nombre);
 }
 
 QString cartel(VentanaTapadora* v) {
-    for (const ElementoLienzo& e : v->vista().canvas->elementos())
+    for (const ElementoLienzo& e : vista(v).canvas->elementos())
         if (e.etiqueta == u"cartel")
             return e.texto;
     return {};
@@ -77,7 +77,7 @@ private slots:
 
 void TestMenu::entradas_en_orden() {
     Entorno e(R"({"v3": {"x": 10, "y": 500}})");
-    QMenu* menu = e.v1()->vista().menu;
+    QMenu* menu = vista(e.v1()).menu;
     QVERIFY(!menu->isTearOffEnabled());
     QList<Entrada> esperadas = {
         {"menu_resize", "check"},
@@ -105,7 +105,7 @@ void TestMenu::entradas_en_orden() {
     }
     // Beyond the first two covers, delete follows add.
     esperadas.insert(12, {"menu_delete", "command"});
-    const QList<Entrada> de_la_3 = entradas(e.tapa("v3")->vista().menu);
+    const QList<Entrada> de_la_3 = entradas(vista(e.tapa("v3")).menu);
     QCOMPARE(de_la_3.size(), esperadas.size());
     for (qsizetype i = 0; i < de_la_3.size(); ++i)
         QCOMPARE(de_la_3[i].nombre, esperadas[i].nombre);
@@ -176,7 +176,7 @@ void TestMenu::etiquetas() {
     QFETCH(QStringList, colores);
     QFETCH(QStringList, teclas);
     Entorno e(QStringLiteral(R"({"idioma": "%1"})").arg(idioma).toUtf8());
-    QCOMPARE(::etiquetas(e.v1()->vista().menu), principal);
+    QCOMPARE(::etiquetas(vista(e.v1()).menu), principal);
     QCOMPARE(::etiquetas(submenu(e.v1(), "menu_color")), colores);
     // The notice where no key can be watched comes first.
     QStringList en_el_submenu = teclas.mid(0, 5);
@@ -200,8 +200,8 @@ void TestMenu::idioma_desde_la_ventana_2() {
         QVERIFY(accion(v, "lang_en")->isChecked());
         QVERIFY(!accion(v, "lang_es")->isChecked());
         QCOMPARE(cartel(v), "Cover the BPM");
-        QCOMPARE(v->vista().menu->parent(), v->vista().win);
-        QCOMPARE(v->vista().win->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), 1);
+        QCOMPARE(vista(v).menu->parent(), vista(v).win);
+        QCOMPARE(vista(v).win->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), 1);
     }
     QVERIFY(e.archivo().endsWith(R"("idioma": "en", "color": "black"})"));
 
@@ -223,8 +223,8 @@ void TestMenu::mismo_color_guarda_otra_vez() {
     QVERIFY(accion(e.v2(), "color_negro")->isChecked());
     QVERIFY(!accion(e.v2(), "color_blanco")->isChecked());
     for (VentanaTapadora* v : {e.v1(), e.v2()}) {
-        QCOMPARE(v->vista().canvas->palette().color(QPalette::Window), QColor(Qt::black));
-        QCOMPARE(v->vista().win->grab().toImage().pixelColor(1, 1), QColor(Qt::black));
+        QCOMPARE(vista(v).canvas->palette().color(QPalette::Window), QColor(Qt::black));
+        QCOMPARE(vista(v).win->grab().toImage().pixelColor(1, 1), QColor(Qt::black));
     }
     QVERIFY(e.archivo().startsWith(R"({"color": "black", "v1": )"));
 }
@@ -242,8 +242,8 @@ void TestMenu::idioma_conserva_el_modo_resize() {
     QVERIFY(accion(e.v2(), "menu_resize")->isChecked());
     QVERIFY(!accion(e.v1(), "menu_resize")->isChecked());
     accion(e.v1(), "lang_en")->trigger();
-    QVERIFY(!e.v1()->vista().resize_mode);
-    QVERIFY(e.v2()->vista().resize_mode);
+    QVERIFY(!vista(e.v1()).resize_mode);
+    QVERIFY(vista(e.v2()).resize_mode);
     QVERIFY(!accion(e.v1(), "menu_resize")->isChecked());
     QVERIFY(accion(e.v2(), "menu_resize")->isChecked());
 }
@@ -258,20 +258,20 @@ void TestMenu::tras_cerrar_la_1_solo_cambia_la_2() {
     accion(v2, "color_blanco")->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(cartel(v2), "Cover the BPM");
-    QCOMPARE(v2->vista().canvas->palette().color(QPalette::Window), QColor(Qt::white));
+    QCOMPARE(vista(v2).canvas->palette().color(QPalette::Window), QColor(Qt::white));
     QVERIFY(e.archivo().endsWith(R"("idioma": "en", "color": "white"})"));
 }
 
 void TestMenu::resize_desde_el_menu() {
     Entorno e;
     accion(e.v1(), "menu_resize")->trigger();
-    QVERIFY(e.v1()->vista().resize_mode);
+    QVERIFY(vista(e.v1()).resize_mode);
     QVERIFY(e.archivo().contains(R"("x": 800, "y": 60, "logo": null, "resize": true})"));
     arrastrar(e.v1(), {147, 20}, {50, 0});
-    QCOMPARE(e.v1()->vista().win->width(), 200);
+    QCOMPARE(vista(e.v1()).win->width(), 200);
     accion(e.v1(), "menu_resize")->trigger();
-    QVERIFY(!e.v1()->vista().resize_mode);
-    QCOMPARE(e.v1()->vista().canvas->cursor().shape(), Qt::SizeAllCursor);
+    QVERIFY(!vista(e.v1()).resize_mode);
+    QCOMPARE(vista(e.v1()).canvas->cursor().shape(), Qt::SizeAllCursor);
 }
 
 void TestMenu::salir_desde_el_menu() {
@@ -292,12 +292,12 @@ void TestMenu::salir_desde_el_menu() {
 void TestMenu::clic_derecho_abre_el_menu_en_el_puntero() {
     const QByteArray archivo = R"({"v1": {"x": 100, "y": 50}})";
     Entorno e(archivo);
-    QTest::mouseClick(e.v1()->vista().canvas, Qt::RightButton, {}, {30, 10});
-    QTRY_COMPARE(QApplication::activePopupWidget(), e.v1()->vista().menu);
-    QCOMPARE(e.v1()->vista().menu->pos(), QPoint(130, 60));
-    QVERIFY(!e.v1()->vista().dragging);
+    QTest::mouseClick(vista(e.v1()).canvas, Qt::RightButton, {}, {30, 10});
+    QTRY_COMPARE(QApplication::activePopupWidget(), vista(e.v1()).menu);
+    QCOMPARE(vista(e.v1()).menu->pos(), QPoint(130, 60));
+    QVERIFY(!vista(e.v1()).dragging);
     QCOMPARE(e.archivo(), archivo);
-    e.v1()->vista().menu->close();
+    vista(e.v1()).menu->close();
 }
 
 void TestMenu::ver_los_bpm_y_vuelven_como_estaban() {
@@ -316,8 +316,8 @@ void TestMenu::ver_los_bpm_y_vuelven_como_estaban() {
         QImage imagen;
     };
     auto estado = [](VentanaTapadora* v) {
-        return Estado{v->vista().win->geometry(), v->vista().resize_mode,
-                      v->vista().win->grab().toImage()};
+        return Estado{vista(v).win->geometry(), vista(v).resize_mode,
+                      vista(v).win->grab().toImage()};
     };
     const QList<VentanaTapadora*> ventanas = {e.v1(), e.v2()};
     QList<Estado> antes;
@@ -328,7 +328,7 @@ void TestMenu::ver_los_bpm_y_vuelven_como_estaban() {
     accion(e.v2(), "menu_peek")->trigger();
     auto ninguna_visible = [&] {
         return std::none_of(ventanas.begin(), ventanas.end(),
-                            [](VentanaTapadora* v) { return v->vista().win->isVisible(); });
+                            [](VentanaTapadora* v) { return vista(v).win->isVisible(); });
     };
     QVERIFY(ninguna_visible());
     // The keep-on-top timer runs at least once meanwhile; it must not bring them back early.
@@ -341,7 +341,7 @@ void TestMenu::ver_los_bpm_y_vuelven_como_estaban() {
         QCOMPARE(encima, 0);
     }
 
-    QTRY_VERIFY_WITH_TIMEOUT(e.v1()->vista().win->isVisible() && e.v2()->vista().win->isVisible(),
+    QTRY_VERIFY_WITH_TIMEOUT(vista(e.v1()).win->isVisible() && vista(e.v2()).win->isVisible(),
                              2000);
     for (qsizetype i = 0; i < ventanas.size(); ++i) {
         VentanaTapadora* v = ventanas[i];
@@ -350,8 +350,8 @@ void TestMenu::ver_los_bpm_y_vuelven_como_estaban() {
         QCOMPARE(despues.geometria, antes[i].geometria);
         QCOMPARE(despues.resize_mode, antes[i].resize_mode);
         QCOMPARE(despues.imagen, antes[i].imagen);
-        QCOMPARE(v->vista().win->windowHandle()->minimumSize(), antes[i].geometria.size());
-        QCOMPARE(v->vista().win->windowHandle()->maximumSize(), antes[i].geometria.size());
+        QCOMPARE(vista(v).win->windowHandle()->minimumSize(), antes[i].geometria.size());
+        QCOMPARE(vista(v).win->windowHandle()->maximumSize(), antes[i].geometria.size());
     }
     QCOMPARE(e.archivo(), archivo);
     Sustitucion s(gancho_poner_encima, [&](VentanaTapadora*) { ++encima; });
@@ -364,13 +364,13 @@ void TestMenu::cerrar_durante_ver_los_bpm() {
     VentanaTapadora* v2 = e.v2();
     accion(v2, "menu_peek")->trigger();
     QCloseEvent cierre;
-    QApplication::sendEvent(e.v1()->vista().win, &cierre);
+    QApplication::sendEvent(vista(e.v1()).win, &cierre);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!e.v1());
     QCOMPARE(VENTANAS_ACTIVAS, QList<VentanaTapadora*>{v2});
-    QVERIFY(!v2->vista().win->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(v2->vista().win->isVisible(), ESPERA_VER_BPM_MS + 2000);
-    QCOMPARE(v2->vista().win->geometry(), QRect(1000, 60, 150, 40));
+    QVERIFY(!vista(v2).win->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(vista(v2).win->isVisible(), ESPERA_VER_BPM_MS + 2000);
+    QCOMPARE(vista(v2).win->geometry(), QRect(1000, 60, 150, 40));
     QVERIFY(!e.hay_archivo());
 }
 
@@ -389,11 +389,11 @@ void TestMenu::salir_durante_ver_los_bpm() {
 namespace {
 bool ninguna_visible() {
     return std::none_of(VENTANAS_ACTIVAS.begin(), VENTANAS_ACTIVAS.end(),
-                        [](VentanaTapadora* v) { return v->vista().win->isVisible(); });
+                        [](VentanaTapadora* v) { return vista(v).win->isVisible(); });
 }
 bool todas_visibles() {
     return std::all_of(VENTANAS_ACTIVAS.begin(), VENTANAS_ACTIVAS.end(), [](VentanaTapadora* v) {
-        return v->vista().win->isVisible() && !v->escondida();
+        return vista(v).win->isVisible() && !v->escondida();
     });
 }
 void pulsar(TeclaPeek tecla) {
@@ -460,9 +460,9 @@ void TestMenu::tecla_peek_elegida() {
 
 void TestMenu::tecla_retenida_esconde_y_devuelve() {
     Entorno e(R"({"v1": {"w": 200, "h": 60, "x": 100, "y": 50, "logo": null, "resize": true}})");
-    const QRect g1 = e.v1()->vista().win->geometry();
-    const QRect g2 = e.v2()->vista().win->geometry();
-    const QImage imagen = e.v1()->vista().win->grab().toImage();
+    const QRect g1 = vista(e.v1()).win->geometry();
+    const QRect g2 = vista(e.v2()).win->geometry();
+    const QImage imagen = vista(e.v1()).win->grab().toImage();
     const QByteArray archivo = e.archivo();
 
     pulsar(TeclaPeek::ctrl_derecha);
@@ -486,10 +486,10 @@ void TestMenu::tecla_retenida_esconde_y_devuelve() {
 
     soltar(TeclaPeek::alt_derecha);
     QVERIFY(todas_visibles());
-    QCOMPARE(e.v1()->vista().win->geometry(), g1);
-    QCOMPARE(e.v2()->vista().win->geometry(), g2);
-    QCOMPARE(e.v1()->vista().win->grab().toImage(), imagen);
-    QVERIFY(e.v1()->vista().resize_mode);
+    QCOMPARE(vista(e.v1()).win->geometry(), g1);
+    QCOMPARE(vista(e.v2()).win->geometry(), g2);
+    QCOMPARE(vista(e.v1()).win->grab().toImage(), imagen);
+    QVERIFY(vista(e.v1()).resize_mode);
     QCOMPARE(e.archivo(), archivo);
 
     // None: the key does nothing.
@@ -540,15 +540,15 @@ void TestMenu::vistazo_durante_un_arrastre() {
     QFETCH(bool, con_la_tecla);
     Entorno e;
     VentanaTapadora* v = e.v1();
-    const QPoint inicio = v->vista().win->geometry().topLeft() + QPoint(20, 20);
+    const QPoint inicio = vista(v).win->geometry().topLeft() + QPoint(20, 20);
     raton(v, QEvent::MouseButtonPress, inicio, Qt::LeftButton, Qt::LeftButton);
     raton(v, QEvent::MouseMove, inicio + QPoint(40, 30), Qt::NoButton, Qt::LeftButton);
-    QCOMPARE(v->vista().win->geometry(), QRect(840, 90, 150, 40));
+    QCOMPARE(vista(v).win->geometry(), QRect(840, 90, 150, 40));
     if (con_la_tecla)
         pulsar(TeclaPeek::alt_derecha);
     else
         v->ver_los_bpm();
-    QVERIFY(!v->vista().dragging);
+    QVERIFY(!vista(v).dragging);
     // The place on the screen is the place saved.
     QVERIFY2(e.archivo().contains(R"("v1": {"w": 150, "h": 40, "x": 840, "y": 90,)"),
              e.archivo().constData());
@@ -558,7 +558,7 @@ void TestMenu::vistazo_durante_un_arrastre() {
     if (con_la_tecla)
         soltar(TeclaPeek::alt_derecha);
     QTRY_VERIFY_WITH_TIMEOUT(todas_visibles(), ESPERA_VER_BPM_MS + 2000);
-    QCOMPARE(v->vista().win->geometry(), QRect(840, 90, 150, 40));
+    QCOMPARE(vista(v).win->geometry(), QRect(840, 90, 150, 40));
     QCOMPARE(e.archivo(), guardado);
 }
 

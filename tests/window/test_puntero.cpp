@@ -1,6 +1,7 @@
 #include "entorno.h"
 
 #include <QScreen>
+#include <QStyleHints>
 
 class TestPuntero : public QObject {
     Q_OBJECT
@@ -40,11 +41,11 @@ void TestPuntero::cursor() {
     QFETCH(QPoint, punto);
     QFETCH(Qt::CursorShape, forma);
     Entorno e(R"({"v1": {"resize": true}})");
-    QVERIFY(e.v1()->vista().resize_mode);
-    QCOMPARE(e.v1()->vista().canvas->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(vista(e.v1()).resize_mode);
+    QCOMPARE(vista(e.v1()).canvas->cursor().shape(), Qt::ArrowCursor);
     mover(e.v1(), punto);
-    QCOMPARE(e.v1()->vista().canvas->cursor().shape(), forma);
-    QCOMPARE(e.v1()->vista().region, "move"); // only a press sets it
+    QCOMPARE(vista(e.v1()).canvas->cursor().shape(), forma);
+    QCOMPARE(vista(e.v1()).region, "move"); // only a press sets it
     QCOMPARE(forma_cursor("no such name"), Qt::SizeAllCursor);
 }
 
@@ -52,10 +53,10 @@ void TestPuntero::sin_modo_resize_todo_mueve() {
     Entorno e;
     for (const QPoint p : {QPoint(0, 0), QPoint(149, 39), QPoint(75, 0), QPoint(75, 20)}) {
         mover(e.v1(), p);
-        QCOMPARE(e.v1()->vista().canvas->cursor().shape(), Qt::SizeAllCursor);
+        QCOMPARE(vista(e.v1()).canvas->cursor().shape(), Qt::SizeAllCursor);
     }
     arrastrar(e.v1(), {149, 39}, {30, 5});
-    QCOMPARE(e.v1()->vista().win->geometry(), QRect(830, 65, 150, 40));
+    QCOMPARE(vista(e.v1()).win->geometry(), QRect(830, 65, 150, 40));
 }
 
 void TestPuntero::arrastre_data() {
@@ -63,27 +64,14 @@ void TestPuntero::arrastre_data() {
     QTest::addColumn<QPoint>("desde");
     QTest::addColumn<QPoint>("delta");
     QTest::addColumn<QRect>("geometria");
+    // The window's part: the region found at the press from the mode, a move or a resize in one
+    // step, the limits it passes, its size hints and the save. The arithmetic itself is
+    // test_arrastre's.
     QTest::newRow("move") << false << QPoint(75, 20) << QPoint(100, 50) << QRect(900, 110, 150, 40);
-    QTest::newRow("move off screen, negative")
-        << false << QPoint(75, 20) << QPoint(-2000, -500) << QRect(-1200, -440, 150, 40);
     QTest::newRow("move zone with resize on")
         << true << QPoint(75, 20) << QPoint(-10, 3) << QRect(790, 63, 150, 40);
-    QTest::newRow("e") << true << QPoint(145, 20) << QPoint(50, 9) << QRect(800, 60, 200, 40);
-    QTest::newRow("e stops at width 20")
-        << true << QPoint(145, 20) << QPoint(-500, 0) << QRect(800, 60, 20, 40);
-    QTest::newRow("s") << true << QPoint(75, 36) << QPoint(7, 20) << QRect(800, 60, 150, 60);
-    QTest::newRow("s stops at height 15, top fixed")
-        << true << QPoint(75, 36) << QPoint(0, -100) << QRect(800, 60, 150, 15);
-    QTest::newRow("w") << true << QPoint(3, 20) << QPoint(-30, 0) << QRect(770, 60, 180, 40);
     QTest::newRow("w stops at width 20, right edge fixed")
         << true << QPoint(3, 20) << QPoint(200, 0) << QRect(930, 60, 20, 40);
-    QTest::newRow("n") << true << QPoint(75, 3) << QPoint(0, -30) << QRect(800, 30, 150, 70);
-    QTest::newRow("n stops at height 15, bottom fixed")
-        << true << QPoint(75, 3) << QPoint(0, 100) << QRect(800, 85, 150, 15);
-    QTest::newRow("nw") << true << QPoint(2, 2) << QPoint(-10, -10) << QRect(790, 50, 160, 50);
-    QTest::newRow("ne") << true << QPoint(147, 2) << QPoint(10, 10) << QRect(800, 70, 160, 30);
-    QTest::newRow("sw") << true << QPoint(2, 37) << QPoint(10, 10) << QRect(810, 60, 140, 50);
-    QTest::newRow("se") << true << QPoint(147, 37) << QPoint(-200, -200) << QRect(800, 60, 20, 15);
     // One screen offscreen (1920 x 1080), one under wine's null display (1024 x 768).
     QRect pantallas;
     for (const QScreen* s : QGuiApplication::screens())
@@ -99,11 +87,11 @@ void TestPuntero::arrastre() {
     QFETCH(QRect, geometria);
     Entorno e(resize ? R"({"v1": {"resize": true}})" : "{}");
     arrastrar(e.v1(), desde, delta);
-    QCOMPARE(e.v1()->vista().win->geometry(), geometria);
-    QCOMPARE(e.v1()->vista().canvas->size(), geometria.size());
-    QCOMPARE(e.v1()->vista().win->windowHandle()->maximumSize(), geometria.size());
-    QVERIFY(!e.v1()->vista().dragging);
-    QCOMPARE(e.v2()->vista().win->geometry(), QRect(1000, 60, 150, 40));
+    QCOMPARE(vista(e.v1()).win->geometry(), geometria);
+    QCOMPARE(vista(e.v1()).canvas->size(), geometria.size());
+    QCOMPARE(vista(e.v1()).win->windowHandle()->maximumSize(), geometria.size());
+    QVERIFY(!vista(e.v1()).dragging);
+    QCOMPARE(vista(e.v2()).win->geometry(), QRect(1000, 60, 150, 40));
     QCOMPARE(DatosVentana(e.programa->config, "v1").geometria(), geometria);
     QCOMPARE(cargar_config(e.ruta), e.programa->config);
 }
@@ -115,18 +103,18 @@ void TestPuntero::solo_cuenta_el_movimiento_total() {
     raton(e.v1(), QEvent::MouseButtonPress, inicio, Qt::LeftButton, Qt::LeftButton);
     for (const int dx : {50, 200, 300, 120, 40})
         raton(e.v1(), QEvent::MouseMove, inicio + QPoint(dx, 0), Qt::NoButton, Qt::LeftButton);
-    QCOMPARE(e.v1()->vista().win->geometry(), QRect(840, 60, 110, 40));
+    QCOMPARE(vista(e.v1()).win->geometry(), QRect(840, 60, 110, 40));
     // The region stays that of the press, wherever the pointer goes.
     raton(e.v1(), QEvent::MouseMove, inicio + QPoint(60, 500), Qt::NoButton, Qt::LeftButton);
-    QCOMPARE(e.v1()->vista().win->geometry(), QRect(860, 60, 90, 40));
+    QCOMPARE(vista(e.v1()).win->geometry(), QRect(860, 60, 90, 40));
     raton(e.v1(), QEvent::MouseButtonRelease, inicio + QPoint(60, 500), Qt::LeftButton,
           Qt::NoButton);
-    QCOMPARE(e.v1()->vista().region, "w");
+    QCOMPARE(vista(e.v1()).region, "w");
 }
 
 void TestPuntero::clic_sin_movimiento_guarda() {
     Entorno e(R"({"v2": {"x": 5}, "idioma": "es"})");
-    QTest::mouseClick(e.v2()->vista().canvas, Qt::LeftButton, {}, {75, 20});
+    QTest::mouseClick(vista(e.v2()).canvas, Qt::LeftButton, {}, {75, 20});
     QCOMPARE(e.archivo(), e.programa->config.escribir());
     QVERIFY(e.archivo().startsWith(R"({"v2": {"x": 5, "w": 150, "h": 40, "y": 60, )"));
 }
@@ -134,19 +122,28 @@ void TestPuntero::clic_sin_movimiento_guarda() {
 void TestPuntero::movimiento_sin_pulsacion_no_hace_nada() {
     Entorno e;
     raton(e.v1(), QEvent::MouseMove, {900, 100}, Qt::NoButton, Qt::LeftButton);
-    QCOMPARE(e.v1()->vista().win->geometry(), QRect(800, 60, 150, 40));
+    QCOMPARE(vista(e.v1()).win->geometry(), QRect(800, 60, 150, 40));
     QVERIFY(!e.hay_archivo());
 }
 
+// From the menu's check entry or called by itself, it flips the mode, and the entry shows it.
 void TestPuntero::toggle_resize_guarda_y_pone_fleur() {
     Entorno e;
     accion(e.v1(), "menu_resize")->trigger();
+    QVERIFY(vista(e.v1()).resize_mode);
     QVERIFY(e.archivo().contains(R"("x": 800, "y": 60, "logo": null, "resize": true})"));
     mover(e.v1(), {148, 20});
-    QCOMPARE(e.v1()->vista().canvas->cursor().shape(), Qt::SizeHorCursor);
-    accion(e.v1(), "menu_resize")->trigger();
-    QCOMPARE(e.v1()->vista().canvas->cursor().shape(), Qt::SizeAllCursor);
+    QCOMPARE(vista(e.v1()).canvas->cursor().shape(), Qt::SizeHorCursor);
+    e.v1()->toggle_resize();
+    QVERIFY(!vista(e.v1()).resize_mode);
+    QVERIFY(!accion(e.v1(), "menu_resize")->isChecked());
+    QCOMPARE(vista(e.v1()).canvas->cursor().shape(), Qt::SizeAllCursor);
     QVERIFY(e.archivo().contains(R"("x": 800, "y": 60, "logo": null, "resize": false})"));
+    e.v1()->toggle_resize();
+    QVERIFY(accion(e.v1(), "menu_resize")->isChecked());
+    accion(e.v1(), "menu_resize")->trigger();
+    QVERIFY(!vista(e.v1()).resize_mode);
+    QVERIFY(!accion(e.v1(), "menu_resize")->isChecked());
 }
 
 void TestPuntero::geometria_restaurada_al_reiniciar() {
@@ -159,54 +156,89 @@ void TestPuntero::geometria_restaurada_al_reiniciar() {
     }
     Entorno e(guardado);
     // Window 1 was left off every screen: it comes back to the nearest edge, and only there.
-    QCOMPARE(e.v1()->vista().win->geometry(), QRect(0, 70, 150, 40));
+    QCOMPARE(vista(e.v1()).win->geometry(), QRect(0, 70, 150, 40));
     QCOMPARE(e.archivo(), guardado);
-    QCOMPARE(e.v2()->vista().win->geometry(), QRect(1000, 60, 183, 51));
-    QVERIFY(e.v2()->vista().resize_mode);
+    QCOMPARE(vista(e.v2()).win->geometry(), QRect(1000, 60, 183, 51));
+    QVERIFY(vista(e.v2()).resize_mode);
 }
 
 void TestPuntero::segunda_pulsacion_data() {
     QTest::addColumn<QPoint>("punto");
     QTest::addColumn<QPoint>("primera");
     QTest::addColumn<QPoint>("segunda");
+    QTest::addColumn<bool>("como_doble_clic");
+    QTest::addColumn<int>("pausa_ms");
     QTest::addColumn<QRect>("abierta_en");
-    // Resize mode on, window 1 at 800, 60, 150 x 40; an empty rectangle: the window closes.
-    QTest::newRow("two nudges") << QPoint(75, 20) << QPoint(3, 0) << QPoint(3, 1)
-                                << QRect(806, 61, 150, 40);
-    QTest::newRow("a nudge, then a click in place")
-        << QPoint(75, 20) << QPoint(3, 0) << QPoint(0, 0) << QRect(803, 60, 150, 40);
-    QTest::newRow("two small resizes of the east edge")
-        << QPoint(145, 20) << QPoint(3, 0) << QPoint(3, 0) << QRect(800, 60, 156, 40);
+    // Resize mode on, window 1 at 800, 60, 150 x 40. `primera` is what the first press moves,
+    // `segunda` what the second one would; the second press comes `pausa_ms` after the first, as
+    // Qt's double-click event or, as under wine after a press that moved the window, as a plain
+    // press. An empty rectangle: the window closes, and its place before the first press stands.
+    const int d = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    const int t = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    const QPoint centro(75, 20);
+    const QPoint este(145, 20);
     QTest::newRow("two clicks in place")
-        << QPoint(75, 20) << QPoint(0, 0) << QPoint(0, 0) << QRect();
+        << centro << QPoint() << QPoint() << true << 100 << QRect();
     QTest::newRow("a click, then a nudge")
-        << QPoint(75, 20) << QPoint(0, 0) << QPoint(3, 0) << QRect();
+        << centro << QPoint() << QPoint(3, 0) << true << 100 << QRect();
+    QTest::newRow("a click, then a press Qt does not pair with it")
+        << centro << QPoint() << QPoint(3, 0) << false << 100 << QRect(803, 60, 150, 40);
+    QTest::newRow("slip of 1 px") << centro << QPoint(1, 0) << QPoint() << true << 100 << QRect();
+    QTest::newRow("slip of 1 px, plain press")
+        << centro << QPoint(0, -1) << QPoint() << false << 100 << QRect();
+    QTest::newRow("slip of 2 px") << centro << QPoint(-2, 1) << QPoint() << true << 100 << QRect();
+    QTest::newRow("slip of 2 px, plain press")
+        << centro << QPoint(2, 2) << QPoint() << false << 100 << QRect();
+    QTest::newRow("slip at the limit on both axes")
+        << centro << QPoint(d, -d) << QPoint() << false << 100 << QRect();
+    QTest::newRow("slip of 1 px, second press just in time")
+        << centro << QPoint(1, 0) << QPoint() << false << t - 1 << QRect();
+    QTest::newRow("slip of 1 px, second press too late")
+        << centro << QPoint(1, 0) << QPoint(0, 1) << false << t << QRect(801, 61, 150, 40);
+    QTest::newRow("slip of 1 px on the east edge")
+        << este << QPoint(1, 0) << QPoint() << true << 100 << QRect();
+    QTest::newRow("nudge beyond the limit, then another")
+        << centro << QPoint(d + 1, 0) << QPoint(3, 1) << true << 100 << QRect(804 + d, 61, 150, 40);
+    QTest::newRow("nudge beyond the limit, then a press in place")
+        << centro << QPoint(0, -d - 1) << QPoint() << false << 100 << QRect(800, 59 - d, 150, 40);
+    QTest::newRow("two resizes of the east edge beyond the limit")
+        << este << QPoint(d + 1, 0) << QPoint(d + 1, 0) << true << 100
+        << QRect(800, 60, 152 + 2 * d, 40);
 }
 
-// The second press of a double-click closes the window only when the press before it did not
-// move or resize it; otherwise it is a press like any other.
+// The second press of a double-click closes the window unless the press before it moved or
+// resized it further than the double-click distance; then it is a press like any other.
 void TestPuntero::segunda_pulsacion() {
     QFETCH(QPoint, punto);
     QFETCH(QPoint, primera);
     QFETCH(QPoint, segunda);
+    QFETCH(bool, como_doble_clic);
+    QFETCH(int, pausa_ms);
     QFETCH(QRect, abierta_en);
     Entorno e(R"({"v1": {"resize": true}})");
     VentanaTapadora* v = e.v1();
-    const QPoint g = v->vista().win->geometry().topLeft() + punto;
-    raton(v, QEvent::MouseButtonPress, g, Qt::LeftButton, Qt::LeftButton);
-    raton(v, QEvent::MouseMove, g + primera, Qt::NoButton, Qt::LeftButton);
-    raton(v, QEvent::MouseButtonRelease, g + primera, Qt::LeftButton, Qt::NoButton);
-    raton(v, QEvent::MouseButtonDblClick, g + primera, Qt::LeftButton, Qt::LeftButton);
+    const QPoint g = vista(v).win->geometry().topLeft() + punto;
+    const ulong t0 = 5000;
+    const ulong t1 = t0 + pausa_ms;
+    raton(v, QEvent::MouseButtonPress, g, Qt::LeftButton, Qt::LeftButton, t0);
+    if (!primera.isNull())
+        raton(v, QEvent::MouseMove, g + primera, Qt::NoButton, Qt::LeftButton, t0 + 20);
+    raton(v, QEvent::MouseButtonRelease, g + primera, Qt::LeftButton, Qt::NoButton, t0 + 40);
+    raton(v, como_doble_clic ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, g + primera,
+          Qt::LeftButton, Qt::LeftButton, t1);
     if (v->abierta()) {
-        raton(v, QEvent::MouseMove, g + primera + segunda, Qt::NoButton, Qt::LeftButton);
-        raton(v, QEvent::MouseButtonRelease, g + primera + segunda, Qt::LeftButton, Qt::NoButton);
+        raton(v, QEvent::MouseMove, g + primera + segunda, Qt::NoButton, Qt::LeftButton, t1 + 20);
+        raton(v, QEvent::MouseButtonRelease, g + primera + segunda, Qt::LeftButton, Qt::NoButton,
+              t1 + 40);
     }
     QCOMPARE(v->abierta(), !abierta_en.isEmpty());
+    const QRect guardada = abierta_en.isEmpty() ? QRect(800, 60, 150, 40) : abierta_en;
+    QCOMPARE(DatosVentana(e.programa->config, "v1").geometria(), guardada);
+    QCOMPARE(e.archivo(), e.programa->config.escribir());
     if (abierta_en.isEmpty())
         return;
-    QCOMPARE(v->vista().win->geometry(), abierta_en);
-    QCOMPARE(DatosVentana(e.programa->config, "v1").geometria(), abierta_en);
-    QVERIFY(!v->vista().dragging);
+    QCOMPARE(vista(v).win->geometry(), abierta_en);
+    QVERIFY(!vista(v).dragging);
 }
 
 void TestPuntero::movida_por_otro_data() {
@@ -227,7 +259,7 @@ void TestPuntero::movida_por_otro() {
     QFETCH(QRect, geometria);
     Entorno e;
     VentanaTapadora* v = e.v1();
-    QWidget* win = v->vista().win;
+    QWidget* win = vista(v).win;
     const QPoint g = win->geometry().topLeft() + QPoint(75, 20);
     if (!con_el_boton_pulsado)
         win->move(0, 0);
@@ -247,7 +279,7 @@ void TestPuntero::movida_por_otro() {
 void TestPuntero::movida_por_otro_desde_fuera() {
     Entorno e;
     VentanaTapadora* v = e.v1();
-    QWidget* win = v->vista().win;
+    QWidget* win = vista(v).win;
     arrastrar(v, QPoint(75, 20), QPoint(20000, 20000));
     QCOMPARE(win->geometry(), QRect(20800, 20060, 150, 40));
     win->move(100, 100);

@@ -13,7 +13,7 @@ QStringList claves_activas() {
 }
 
 QString cartel(VentanaTapadora* v) {
-    for (const ElementoLienzo& e : v->vista().canvas->elementos())
+    for (const ElementoLienzo& e : vista(v).canvas->elementos())
         if (e.etiqueta == u"cartel")
             return e.texto;
     return {};
@@ -97,8 +97,8 @@ void TestTapas::claves() {
     QCOMPARE(claves_activas(), claves);
     for (const QString& clave : claves) {
         VentanaTapadora* v = e.tapa(clave);
-        QCOMPARE(v->vista().win->geometry(), DatosVentana(e.programa->config, clave).geometria());
-        QVERIFY(v->vista().win->isVisible());
+        QCOMPARE(vista(v).win->geometry(), DatosVentana(e.programa->config, clave).geometria());
+        QVERIFY(vista(v).win->isVisible());
         QCOMPARE(accion(v, "menu_delete") != nullptr, clave != u"v1" && clave != u"v2");
         QCOMPARE(accion(v, "menu_add")->isEnabled(), !libre.isEmpty());
     }
@@ -125,20 +125,20 @@ void TestTapas::anadir_junto_a_la_tapa() {
     VentanaTapadora* v3 = e.tapa("v3");
     QVERIFY(v3);
     const QRect sitio(400, 130, 200, 60);
-    QCOMPARE(v3->vista().win->geometry(), sitio);
+    QCOMPARE(vista(v3).win->geometry(), sitio);
     // Saved at once, after the keys already there.
     QCOMPARE(e.archivo(), antes.chopped(1) + ", " + registro("v3", sitio) + "}");
     QCOMPARE(claves_activas(), (QStringList{"v1", "v2", "v3"}));
-    QVERIFY(v3->vista().win->isVisible());
-    QVERIFY(!v3->vista().resize_mode && !v3->vista().fija && !v3->vista().logo_original);
+    QVERIFY(vista(v3).win->isVisible());
+    QVERIFY(!vista(v3).resize_mode && !vista(v3).fija && !vista(v3).logo_original);
     QCOMPARE(cartel(v3), "Cover the BPM");
-    QCOMPARE(v3->vista().canvas->palette().color(QPalette::Window), QColor(Qt::white));
-    QVERIFY(v3->vista().win->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    QCOMPARE(vista(v3).canvas->palette().color(QPalette::Window), QColor(Qt::white));
+    QVERIFY(vista(v3).win->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
     QVERIFY(accion(v3, "menu_delete"));
 
     // From the new one: to its right, clear of window 2.
     accion(v3, "menu_add")->trigger();
-    QCOMPARE(e.tapa("v4")->vista().win->geometry(), QRect(610, 130, 200, 60));
+    QCOMPARE(vista(e.tapa("v4")).win->geometry(), QRect(610, 130, 200, 60));
     QCOMPARE(cargar_config(e.ruta), e.programa->config);
 }
 
@@ -168,9 +168,9 @@ void TestTapas::no_mas_de_dieciseis() {
     // No two overlap, and all are on the screen.
     const QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
     for (VentanaTapadora* a : VENTANAS_ACTIVAS) {
-        QVERIFY(pantalla.contains(a->vista().win->geometry()) || a == e.v2());
+        QVERIFY(pantalla.contains(vista(a).win->geometry()) || a == e.v2());
         for (VentanaTapadora* b : VENTANAS_ACTIVAS)
-            QVERIFY(a == b || !a->vista().win->geometry().intersects(b->vista().win->geometry()));
+            QVERIFY(a == b || !vista(a).win->geometry().intersects(vista(b).win->geometry()));
     }
     const QByteArray archivo = e.archivo();
     for (VentanaTapadora* v : VENTANAS_ACTIVAS)
@@ -225,11 +225,11 @@ void TestTapas::cerrar_y_mostrar_las_cerradas() {
 
     // Back where they were, as they were saved, and nothing written.
     QCOMPARE(claves_activas(), (QStringList{"v1", "v2", "v3"}));
-    QCOMPARE(e.v1()->vista().win->geometry(), QRect(500, 160, 150, 40));
-    QCOMPARE(e.tapa("v3")->vista().win->geometry(), QRect(10, 700, 90, 30));
-    QVERIFY(e.tapa("v3")->vista().fija && e.tapa("v3")->vista().resize_mode);
+    QCOMPARE(vista(e.v1()).win->geometry(), QRect(500, 160, 150, 40));
+    QCOMPARE(vista(e.tapa("v3")).win->geometry(), QRect(10, 700, 90, 30));
+    QVERIFY(vista(e.tapa("v3")).fija && vista(e.tapa("v3")).resize_mode);
     for (VentanaTapadora* v : VENTANAS_ACTIVAS)
-        QVERIFY(v->vista().win->isVisible());
+        QVERIFY(vista(v).win->isVisible());
     QCOMPARE(e.archivo(), archivo);
     QVERIFY(!accion(e.v2(), "menu_show_closed")->isEnabled());
 }
@@ -254,7 +254,7 @@ void TestTapas::lo_compartido_llega_a_todas() {
     accion(e.tapa("v3"), "lang_en")->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (VentanaTapadora* v : todas) {
-        QCOMPARE(v->vista().canvas->palette().color(QPalette::Window), QColor(Qt::white));
+        QCOMPARE(vista(v).canvas->palette().color(QPalette::Window), QColor(Qt::white));
         QCOMPARE(cartel(v), "Cover the BPM");
         QCOMPARE(accion(v, "menu_add")->text(), "Add a cover");
     }
@@ -268,10 +268,10 @@ void TestTapas::lo_compartido_llega_a_todas() {
 
     accion(e.tapa("v5"), "menu_peek")->trigger();
     for (VentanaTapadora* v : todas)
-        QVERIFY(!v->vista().win->isVisible());
+        QVERIFY(!vista(v).win->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(
         std::all_of(todas.begin(), todas.end(),
-                    [](VentanaTapadora* v) { return v->vista().win->isVisible(); }),
+                    [](VentanaTapadora* v) { return vista(v).win->isVisible(); }),
         ESPERA_VER_BPM_MS + 2000);
 
     QTimer::singleShot(0, e.tapa("v3"), [&] { accion(e.tapa("v3"), "menu_quit")->trigger(); });
@@ -293,8 +293,8 @@ void TestTapas::fijada() {
                                R"("resize": true, "fija": true}})";
     Entorno e(archivo);
     VentanaTapadora* v = e.v1();
-    QVERIFY(v->vista().fija);
-    const QRect antes = v->vista().win->geometry();
+    QVERIFY(vista(v).fija);
+    const QRect antes = vista(v).win->geometry();
     if (gesto == u"drag")
         arrastrar(v, {75, 20}, {40, 30});
     else if (gesto == u"edge")
@@ -302,26 +302,26 @@ void TestTapas::fijada() {
     else
         doble_clic(v, {75, 20});
     QVERIFY(v->abierta());
-    QVERIFY(!v->vista().dragging);
-    QCOMPARE(v->vista().win->geometry(), antes);
+    QVERIFY(!vista(v).dragging);
+    QCOMPARE(vista(v).win->geometry(), antes);
     QCOMPARE(e.archivo(), archivo);
     mover(v, {148, 20});
-    QCOMPARE(v->vista().canvas->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(vista(v).canvas->cursor().shape(), Qt::ArrowCursor);
     QVERIFY(!v->pulsada_hace_poco());
 
-    QTest::mouseClick(v->vista().canvas, Qt::RightButton, {}, {30, 10});
-    QTRY_COMPARE(QApplication::activePopupWidget(), v->vista().menu);
-    v->vista().menu->close();
+    QTest::mouseClick(vista(v).canvas, Qt::RightButton, {}, {30, 10});
+    QTRY_COMPARE(QApplication::activePopupWidget(), vista(v).menu);
+    vista(v).menu->close();
     QVERIFY(accion(v, "menu_lock")->isChecked());
     // Resize mode turned off while locked: still the plain arrow.
     accion(v, "menu_resize")->trigger();
-    QCOMPARE(v->vista().canvas->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(vista(v).canvas->cursor().shape(), Qt::ArrowCursor);
     accion(v, "menu_lock")->trigger();
-    QVERIFY(!v->vista().fija);
-    QCOMPARE(v->vista().canvas->cursor().shape(), Qt::SizeAllCursor);
+    QVERIFY(!vista(v).fija);
+    QCOMPARE(vista(v).canvas->cursor().shape(), Qt::SizeAllCursor);
     QVERIFY(e.archivo().contains(R"("resize": false, "fija": false})"));
     arrastrar(v, {75, 20}, {40, 30});
-    QCOMPARE(v->vista().win->geometry(), antes.translated(40, 30));
+    QCOMPARE(vista(v).win->geometry(), antes.translated(40, 30));
 }
 
 void TestTapas::fija_se_guarda_y_vuelve() {
@@ -330,8 +330,8 @@ void TestTapas::fija_se_guarda_y_vuelve() {
     // A file that never had a lock keeps none.
     QVERIFY(!e.archivo().contains("fija"));
     accion(e.v2(), "menu_lock")->trigger();
-    QVERIFY(e.v2()->vista().fija);
-    QCOMPARE(e.v2()->vista().canvas->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(vista(e.v2()).fija);
+    QCOMPARE(vista(e.v2()).canvas->cursor().shape(), Qt::ArrowCursor);
     QVERIFY(e.archivo().endsWith(
         R"("x": 1000, "y": 60, "logo": null, "resize": false, "fija": true}, "idioma": "es", )"
         R"("color": "black"})"));
@@ -342,8 +342,8 @@ void TestTapas::fija_se_guarda_y_vuelve() {
     e.programa.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     e.programa = std::make_unique<Programa>(cargar_config(e.ruta));
-    QVERIFY(e.v2()->vista().fija);
-    QVERIFY(!e.v1()->vista().fija);
+    QVERIFY(vista(e.v2()).fija);
+    QVERIFY(!vista(e.v1()).fija);
     QVERIFY(accion(e.v2(), "menu_lock")->isChecked());
 }
 
