@@ -169,6 +169,22 @@ esperar() {
     sondear "$limite" "$@" || falla "no se cumplio a tiempo: $que"
 }
 
+# The time in milliseconds since the epoch.
+ms() {
+    date +%s%3N
+}
+
+# hasta <ms since the epoch> <command...>: runs the command until it succeeds; false if it has
+# not by then.
+hasta() {
+    local fin=$1
+    shift
+    until "$@"; do
+        [ "$(ms)" -lt "$fin" ] || return 1
+        sleep 0.01
+    done
+}
+
 # --- display and window manager
 
 pantalla_lista() {

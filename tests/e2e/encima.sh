@@ -11,10 +11,6 @@
 # shellcheck source=comun.sh
 source "$(dirname "$0")/comun.sh"
 
-ms() {
-    date +%s%3N
-}
-
 # muestras <case> <seconds>: screenshots for that long; each from 0.3 s on must show both covers.
 muestras() {
     local caso=$1 inicio fin ahora n=0 primera=

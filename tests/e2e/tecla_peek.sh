@@ -13,21 +13,6 @@ source "$(dirname "$0")/comun.sh"
 
 RONDAS=${CUBRETEMPO_E2E_RONDAS:-20}
 
-ms() {
-    date +%s%3N
-}
-
-# hasta <ms since the epoch> <command...>: runs the command until it succeeds; false if it has
-# not by then.
-hasta() {
-    local fin=$1
-    shift
-    until "$@"; do
-        [ "$(ms)" -lt "$fin" ] || return 1
-        sleep 0.01
-    done
-}
-
 # Under wine everything takes longer: twice the time, as esperar gives.
 factor=1
 [ -z "$WINDOWS" ] || factor=2

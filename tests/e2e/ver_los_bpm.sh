@@ -8,21 +8,6 @@
 # shellcheck source=comun.sh
 source "$(dirname "$0")/comun.sh"
 
-ms() {
-    date +%s%3N
-}
-
-# hasta <ms since the epoch> <command...>: runs the command every 50 ms until it succeeds; false
-# if it has not by then.
-hasta() {
-    local fin=$1
-    shift
-    until "$@"; do
-        [ "$(ms)" -lt "$fin" ] || return 1
-        sleep 0.05
-    done
-}
-
 iniciar_pantalla
 preparar_programa
 # Not the defaults, so that a cover coming back with the defaults shows.
