@@ -444,12 +444,9 @@ distintos() {
 # all over in its colour (its corners, nothing of the background showing through) and has at least
 # some text-coloured pixels in its middle.
 pintada_de() {
-    captura && pintada_en_captura "$@"
-}
-# The same on the last screenshot.
-pintada_en_captura() {
     local x y w h fuera
     read -r x y w h <<<"$(geometria "$1")"
+    captura || return 1
     fuera=$(cuenta "$x" "$y" "$w" "$h" fondo)
     # On Windows the corners are rounded: the background shows there, and only there.
     if [ -n "$WINDOWS" ]; then

@@ -11,24 +11,20 @@
 # shellcheck source=comun.sh
 source "$(dirname "$0")/comun.sh"
 
-# muestras <case> <seconds>: screenshots for that long; each from 0.3 s on must show both covers.
+# muestras <case> <seconds>: screenshots for that long from now; each from 0.3 s on must show both
+# covers.
 muestras() {
-    local caso=$1 inicio fin ahora n=0 primera=
-    inicio=$(ms)
-    fin=$((inicio + $2 * 1000))
-    while ahora=$(ms) && [ "$ahora" -lt "$fin" ]; do
-        captura || continue
-        n=$((n + 1))
-        if pintada_en_captura "$V1" negro blanco && pintada_en_captura "$V2" negro blanco; then
-            [ -n "$primera" ] || primera=$((ahora - inicio))
-        elif [ $((ahora - inicio)) -ge 300 ]; then
-            cp "$CAPTURA" "$TRABAJO/sin_tapas.png"
-            falla "$caso: una tapa no se ve a los $((ahora - inicio)) ms"
-        fi
+    local desde salida tapas=() id esquina=0
+    desde=$(ms)
+    for id in "$V1" "$V2"; do
+        # shellcheck disable=SC2207  # four numbers
+        tapas+=($(geometria "$id"))
     done
-    [ -n "$primera" ] || falla "$caso: las tapas no se vieron"
-    echo "$caso: $n muestras en $2 s, todas con las tapas desde 0.3 s; tapas a la vista a los" \
-        "$primera ms"
+    # Windows rounds the corners: what lies under a cover shows there.
+    [ -z "$WINDOWS" ] || esquina=5
+    salida=$(CAPTURA=$CAPTURA "$PY" "$E2E/herramientas.py" muestras "$2" "$desde" "$esquina" \
+        "${tapas[@]}") || falla "$1: $salida"
+    echo "$1: $salida"
 }
 
 iniciar_pantalla

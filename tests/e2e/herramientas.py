@@ -11,6 +11,14 @@ Usage (run with /usr/bin/python3, which has Pillow):
                                                 CLASE, or "ninguno"
   herramientas.py recorte CAPTURA X Y W H SALIDA
   herramientas.py distintos A B                 prints how many pixels differ (-1: other size)
+  herramientas.py muestras SEGUNDOS DESDE ESQUINA X Y W H [X Y W H...]
+                                                screenshots of $DISPLAY for that long, each cover
+                                                rectangle checked as pintada_de does (black, its
+                                                white banner, nothing of the background but in
+                                                its ESQUINA-pixel corners); prints how many, when
+                                                the covers first showed and how many samples from
+                                                0.3 s after DESDE (ms since the epoch) missed one;
+                                                exit 1 if any did
   herramientas.py encima X Y W H SEGUNDOS       shows a red window that no window manager handles
                                                 (override-redirect), as overlays are, mapped above
                                                 every other window, for that long
@@ -119,6 +127,49 @@ def png(archivo, w, h, r, g, b):
     return 0
 
 
+def tapa_pintada(img, x, y, w, h, esquina):
+    recorte = img.crop((x, y, x + w, y + h))
+    datos = recorte.load()
+    negro, blanco, fondo = CLASES["negro"], CLASES["blanco"], CLASES["fondo"]
+    if not (negro(*datos[2, 2]) and negro(*datos[w - 3, h - 3])):
+        return False
+    claros = 0
+    for j in range(h):
+        for i in range(w):
+            en_esquina = (i < esquina or i >= w - esquina) and (j < esquina or j >= h - esquina)
+            if not en_esquina and fondo(*datos[i, j]):
+                return False
+            if 10 <= i < w - 10 and 5 <= j < h - 5 and blanco(*datos[i, j]):
+                claros += 1
+    return claros >= 10
+
+
+def muestras(segundos, desde, esquina, *rectangulos):
+    import os
+    import time
+
+    from PIL import ImageGrab
+
+    tapas = [tuple(map(int, rectangulos[i : i + 4])) for i in range(0, len(rectangulos), 4)]
+    desde, esquina = int(desde) / 1000, int(esquina)
+    fin = time.time() + float(segundos)
+    n = malas = 0
+    primera = None
+    while time.time() < fin:
+        img = ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).convert("RGB")
+        ahora = time.time()
+        n += 1
+        if all(tapa_pintada(img, *t, esquina) for t in tapas):
+            if primera is None:
+                primera = ahora - desde
+        elif ahora - desde >= 0.3:
+            malas += 1
+            img.save(os.path.join(os.path.dirname(os.environ.get("CAPTURA", "/tmp/x")), "sin_tapas.png"))
+    vista = "nunca" if primera is None else f"a los {primera * 1000:.0f} ms"
+    print(f"{n} muestras en {segundos} s, {malas} sin las tapas desde 0.3 s; tapas a la vista {vista}")
+    return 1 if malas or primera is None else 0
+
+
 def encima(x, y, w, h, segundos):
     import tkinter
 
@@ -140,6 +191,7 @@ ORDENES = {
     "extension": extension,
     "recorte": recorte,
     "distintos": distintos,
+    "muestras": muestras,
     "encima": encima,
 }
 
