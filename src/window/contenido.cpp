@@ -42,7 +42,7 @@ void VentanaTapadora::actualizar_contenido() {
     canvas->borrar(u"cartel");
     if (logo_original)
         _dibujar_logo();
-    else
+    else if (!logo_en_camino)
         _dibujar_cartel();
 }
 
@@ -120,23 +120,17 @@ void VentanaTapadora::insertar_logo() {
 bool VentanaTapadora::_cargar_logo(const QString& ruta, bool guardar) {
     QString error;
     // The record keeps a relative path as written.
-    QImage imagen = cargar_imagen(desde_el_programa(ruta), &error);
-    if (imagen.isNull()) {
+    Logo logo = cargar_logo(desde_el_programa(ruta), &error);
+    if (!logo) {
         const QString mensaje = QFileInfo(ruta).fileName() + u'\n' + error;
-        const auto avisar = [this, mensaje] {
-            QWidget* dueno = dueno_de_dialogos(win);
-            DialogoAbierto abierto(dueno);
-            mostrar_error(dueno, t(QStringLiteral("error_image_title")), mensaje);
-        };
-        // A saved logo fails while the cover is being built: the box waits until both covers
-        // are on the screen, so that the readouts are hidden while it is up.
-        if (win->isVisible())
-            avisar();
-        else
-            QTimer::singleShot(0, this, avisar);
+        QWidget* dueno = dueno_de_dialogos(win);
+        DialogoAbierto abierto(dueno);
+        mostrar_error(dueno, t(QStringLiteral("error_image_title")), mensaje);
         return false;
     }
-    logo_original = std::move(imagen);
+    ++cambios_de_logo;
+    logo_en_camino = false;
+    logo_original = std::move(logo);
     logo_tk = QImage();
     datos.set_logo(ruta);
     if (guardar)
@@ -145,7 +139,45 @@ bool VentanaTapadora::_cargar_logo(const QString& ruta, bool guardar) {
     return true;
 }
 
+void VentanaTapadora::_pedir_logo(const QString& ruta) {
+    const unsigned cambios = cambios_de_logo;
+    auto listo = [this, ruta, cambios](Logo logo, const QString& error, bool primera) {
+        // A logo chosen or removed meanwhile wins over the saved one.
+        if (!abierta_ || cambios != cambios_de_logo)
+            return;
+        logo_en_camino = false;
+        if (logo) {
+            logo_original = std::move(logo);
+            logo_tk = QImage();
+            actualizar_contenido();
+            return;
+        }
+        actualizar_contenido();
+        // Covers that saved the same file share its decode, and its box: one is enough. It is
+        // shown after this return, so that every cover waiting on the file shows its banner
+        // behind the box.
+        if (!primera)
+            return;
+        const QString mensaje = QFileInfo(ruta).fileName() + u'\n' + error;
+        QTimer::singleShot(0, this, [this, mensaje] {
+            QWidget* dueno = dueno_de_dialogos(win);
+            DialogoAbierto abierto(dueno);
+            mostrar_error(dueno, t(QStringLiteral("error_image_title")), mensaje);
+        });
+    };
+    if (Logo logo = pedir_logo(desde_el_programa(ruta), this, std::move(listo))) {
+        logo_original = std::move(logo);
+        logo_tk = QImage();
+        actualizar_contenido();
+        return;
+    }
+    logo_en_camino = true;
+    actualizar_contenido();
+}
+
 void VentanaTapadora::quitar_logo() {
+    ++cambios_de_logo;
+    logo_en_camino = false;
     logo_original.reset();
     datos.set_logo(std::nullopt);
     guardar_config(config_dict);
