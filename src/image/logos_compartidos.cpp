@@ -45,7 +45,8 @@ void guardar(const QString& clave, const Logo& logo) {
 
 // Decodes on one worker thread, file after file, and hands each result back to the event loop's
 // thread, where it lives. A thread runs while there is work and ends after it; the next request
-// starts another.
+// starts another. `trabajando` holds from the request that starts a thread until that thread
+// finds nothing left to do.
 class Cargador : public QObject {
 public:
     explicit Cargador(QObject* padre)
@@ -73,11 +74,11 @@ public:
         cola.push_back({clave, ruta});
         if (trabajando)
             return;
-        // The last thread has left its loop; it takes the mutex no more.
-        if (hilo.joinable())
-            hilo.join();
         trabajando = true;
-        hilo = std::thread([this] { trabajar(); });
+        // Started from the event loop, once the covers being built are built and shown: a decode
+        // that starts with the first cover takes a processor from building the others and from
+        // the window system that maps them (some 3 ms of 22 on two cores, bench/arranque.sh).
+        QMetaObject::invokeMethod(this, &Cargador::arrancar, Qt::QueuedConnection);
     }
 
 private:
@@ -85,6 +86,14 @@ private:
         QString clave;
         QString ruta;
     };
+
+    // On the event loop's thread, like everything that touches `hilo`.
+    void arrancar() {
+        // The last thread has left its loop; it takes the mutex no more.
+        if (hilo.joinable())
+            hilo.join();
+        hilo = std::thread([this] { trabajar(); });
+    }
 
     void trabajar() {
         for (;;) {
