@@ -8,7 +8,7 @@
 # build that knows only v1 and v2 shows two of them. Other cubretempo executables given after RUNS
 # (an older build, say) take their turns too, with the two plain covers and with the JPEG logo
 # (otro0, otro0_jpeg, ...). Run it pinned to cores of
-# its own, on a quiet machine:
+# its own, on a quiet machine (suelo16 is the floor with sixteen covers):
 #     taskset -c 2,3 bench/arranque.sh build/default [RUNS [CUBRETEMPO...]]
 # The display, the window manager and the programs all run on the cores given.
 # shellcheck disable=SC2154  # TRABAJO, CARPETA, PROGRAMA, CONFIG and PY come from comun.sh
@@ -23,7 +23,7 @@ shift $(($# < 2 ? $# : 2))
 otros=()
 for otro in "$@"; do otros+=("$(readlink -f "$otro")"); done
 BENCH=$(cd "$(dirname "$0")" && pwd)
-export CUBRETEMPO_E2E_LIMITE=$((120 + RONDAS * (8 + 2 * ${#otros[@]}) * 3))
+export CUBRETEMPO_E2E_LIMITE=$((120 + RONDAS * (9 + 2 * ${#otros[@]}) * 3))
 # shellcheck source=../tests/e2e/comun.sh
 source "$BENCH/../tests/e2e/comun.sh" "$CONSTRUCCION/cubretempo"
 
@@ -68,6 +68,9 @@ for i in "${!otros[@]}"; do
     preparado "otro$i" "$(tapas 2 null)" "${otros[$i]}"
     preparado "otro${i}_jpeg" "$(tapas 2 "$jpeg")" "${otros[$i]}"
 done
+# The floor of sixteen covers, placed as dieciseis places them.
+cp "$CONSTRUCCION/bench/arranque_minimo" "$CARPETA/arranque_minimo16"
+programas+=("suelo16=$CARPETA/arranque_minimo16")
 cp "$CONSTRUCCION/bench/arranque_minimo" "$CARPETA/"
 programas+=("suelo=$CARPETA/arranque_minimo")
 cd "$TRABAJO"
@@ -88,6 +91,8 @@ awk '
             valor["dieciseis", "covers"], valor["dos", "covers"],
             valor["dieciseis", "median_ms"] / valor["dos", "median_ms"],
             valor["dieciseis_jpeg", "median_ms"] / valor["dos_jpeg", "median_ms"]
+        printf "floor, 16 covers over 2: x%.3f\n",
+            valor["suelo16", "median_ms"] / valor["suelo", "median_ms"]
         printf "rss, %d covers less %d, same logo: jpeg %+.1f MB png %+.1f MB (peak %+.1f, %+.1f)\n",
             valor["dieciseis_jpeg", "covers"], valor["dos_jpeg", "covers"],
             valor["dieciseis_jpeg", "rss_mb"] - valor["dos_jpeg", "rss_mb"],
