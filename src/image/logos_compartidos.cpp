@@ -137,8 +137,8 @@ private:
         pendientes.erase(it);
         bool primera = true;
         for (const Espera& espera : esperas)
-            if (espera.contexto)
-                espera.listo(logo, error, std::exchange(primera, false));
+            if (espera.contexto && espera.listo(logo, error, primera))
+                primera = false;
     }
 
     std::mutex mutex;

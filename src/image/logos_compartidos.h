@@ -19,9 +19,10 @@ using Logo = std::shared_ptr<const QImage>;
 // unless a cover already holds it. On failure null, with the reason in *error.
 Logo cargar_logo(const QString& ruta, QString* error);
 
-// What a request of pedir_logo gets: the logo, or null and the reason. Of all the requests that
-// waited on one decode, `primera` is true for one only, the earliest whose context is still there.
-using LogoListo = std::function<void(Logo logo, const QString& error, bool primera)>;
+// What a request of pedir_logo gets: the logo, or null and the reason. It returns whether the
+// request still stood (its cover still wanted that logo). Of all the requests that waited on one
+// decode, `primera` is true for each until one of them returns true.
+using LogoListo = std::function<bool(Logo logo, const QString& error, bool primera)>;
 
 // The logo of `ruta` at once, when a cover already holds it. Otherwise null, and the file is
 // decoded on a worker thread, one file after another in the order asked, each once for all who

@@ -123,9 +123,17 @@ bool VentanaTapadora::_cargar_logo(const QString& ruta, bool guardar) {
     Logo logo = cargar_logo(desde_el_programa(ruta), &error);
     if (!logo) {
         const QString mensaje = QFileInfo(ruta).fileName() + u'\n' + error;
-        QWidget* dueno = dueno_de_dialogos(win);
-        DialogoAbierto abierto(dueno);
-        mostrar_error(dueno, t(QStringLiteral("error_image_title")), mensaje);
+        const auto avisar = [this, mensaje] {
+            QWidget* dueno = dueno_de_dialogos(win);
+            DialogoAbierto abierto(dueno);
+            mostrar_error(dueno, t(QStringLiteral("error_image_title")), mensaje);
+        };
+        // While the cover is being built the box waits until the covers are on the screen, so
+        // that the readouts are hidden while it is up.
+        if (win->isVisible())
+            avisar();
+        else
+            QTimer::singleShot(0, this, avisar);
         return false;
     }
     ++cambios_de_logo;
@@ -144,26 +152,27 @@ void VentanaTapadora::_pedir_logo(const QString& ruta) {
     auto listo = [this, ruta, cambios](Logo logo, const QString& error, bool primera) {
         // A logo chosen or removed meanwhile wins over the saved one.
         if (!abierta_ || cambios != cambios_de_logo)
-            return;
+            return false;
         logo_en_camino = false;
         if (logo) {
             logo_original = std::move(logo);
             logo_tk = QImage();
             actualizar_contenido();
-            return;
+            return true;
         }
         actualizar_contenido();
         // Covers that saved the same file share its decode, and its box: one is enough. It is
         // shown after this return, so that every cover waiting on the file shows its banner
         // behind the box.
         if (!primera)
-            return;
+            return true;
         const QString mensaje = QFileInfo(ruta).fileName() + u'\n' + error;
         QTimer::singleShot(0, this, [this, mensaje] {
             QWidget* dueno = dueno_de_dialogos(win);
             DialogoAbierto abierto(dueno);
             mostrar_error(dueno, t(QStringLiteral("error_image_title")), mensaje);
         });
+        return true;
     };
     if (Logo logo = pedir_logo(desde_el_programa(ruta), this, std::move(listo))) {
         logo_original = std::move(logo);

@@ -79,6 +79,7 @@ private slots:
     void archivo_cambiado_se_lee_de_nuevo();
     void logo_guardado_que_llega_tarde_data();
     void logo_guardado_que_llega_tarde();
+    void un_aviso_por_archivo_roto_data();
     void un_aviso_por_archivo_roto();
     void logo_relativo_data();
     void logo_relativo();
@@ -522,8 +523,16 @@ void TestContenido::logo_guardado_que_llega_tarde() {
     QCOMPARE(logos_en_memoria(), antes == u"remove" ? 1 : 2);
 }
 
-// Two covers that saved one damaged file: one decode, one box, both banners behind it.
+void TestContenido::un_aviso_por_archivo_roto_data() {
+    QTest::addColumn<bool>("quitado_de_la_primera");
+    QTest::newRow("over cover 1") << false;
+    QTest::newRow("over cover 2, when cover 1 no longer waits") << true;
+}
+
+// Two covers that saved one damaged file: one decode, one box, both banners behind it; over the
+// first cover that still wants the file.
 void TestContenido::un_aviso_por_archivo_roto() {
+    QFETCH(bool, quitado_de_la_primera);
     QTemporaryDir dir;
     const QString roto = dir.filePath("roto.png");
     QFile f(roto);
@@ -531,6 +540,8 @@ void TestContenido::un_aviso_por_archivo_roto() {
     f.write("\x89PNG\r\n\x1a\n truncated");
     f.close();
     Entorno e(con_logos(roto, roto));
+    if (quitado_de_la_primera)
+        e.v1()->quitar_logo();
     bool carteles = false;
     const Sustitucion error(mostrar_error, [&](QWidget* padre, const QString&, const QString& m) {
         carteles = elemento(e.v1(), "cartel") && elemento(e.v2(), "cartel");
@@ -539,7 +550,8 @@ void TestContenido::un_aviso_por_archivo_roto() {
     QTRY_COMPARE(e.errores.size(), size_t(1));
     QVERIFY(carteles);
     QVERIFY(e.errores[0].mensaje.startsWith("roto.png\n"));
-    QVERIFY(sobre_la_tapa(e.errores[0].padre, e.v1()->vista().win));
+    QVERIFY(
+        sobre_la_tapa(e.errores[0].padre, (quitado_de_la_primera ? e.v2() : e.v1())->vista().win));
     QTest::qWait(100);
     QCOMPARE(e.errores.size(), size_t(1));
 }
