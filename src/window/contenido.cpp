@@ -66,6 +66,11 @@ void VentanaTapadora::_dibujar_logo() {
         logo.imagen = logo_tk;
     } else {
         logo.generar = [this, fisico, dpr] {
+            // Covers of one size that show one file show one picture, resampled once.
+            for (const VentanaTapadora* otra : std::as_const(VENTANAS_ACTIVAS))
+                if (otra != this && otra->logo_original == logo_original &&
+                    otra->logo_tk.size() == fisico && otra->logo_tk.devicePixelRatio() == dpr)
+                    return logo_tk = otra->logo_tk;
             logo_tk = redimensionar_lanczos(*logo_original, fisico);
             logo_tk.setDevicePixelRatio(dpr);
             return logo_tk;

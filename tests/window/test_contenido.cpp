@@ -77,6 +77,7 @@ private slots:
     void logo_compartido_data();
     void logo_compartido();
     void archivo_cambiado_se_lee_de_nuevo();
+    void logo_escalado_compartido();
     void logo_guardado_que_llega_tarde_data();
     void logo_guardado_que_llega_tarde();
     void un_aviso_por_archivo_roto_data();
@@ -470,6 +471,24 @@ void TestContenido::logo_compartido() {
                  e.v2()->vista().logo_original->constBits(),
              compartido);
     QCOMPARE(DatosVentana(e.programa->config, "v2").logo(), otra);
+}
+
+// Covers of one size with one logo draw one resampled picture; another size gets its own.
+void TestContenido::logo_escalado_compartido() {
+    QTemporaryDir dir;
+    const QString ruta = guardar_imagen(dir, "logo.png", {300, 100});
+    Entorno e(con_logos(ruta, ruta));
+    QTRY_VERIFY(e.v2()->vista().logo_original);
+    const auto pintado = [](VentanaTapadora* v) {
+        v->vista().win->grab();
+        return v->vista().logo_tk;
+    };
+    const QImage primera = pintado(e.v1());
+    QCOMPARE(primera.size(), QSize(120, 40));
+    QCOMPARE(pintado(e.v2()).cacheKey(), primera.cacheKey());
+    redimensionar(e.v2(), {151, 41});
+    QCOMPARE(pintado(e.v2()).size(), QSize(122, 41));
+    QCOMPARE(pintado(e.v1()).cacheKey(), primera.cacheKey());
 }
 
 // A file written again since a cover decoded it is read anew when chosen, and the cover that
