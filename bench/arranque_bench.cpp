@@ -218,7 +218,8 @@ int main(int argc, char** argv) {
         const char* igual = std::strchr(argv[i], '=');
         const char* ruta = igual && igual[1] == '/' ? igual + 1 : argv[i];
         programas.push_back(ruta);
-        nombres.push_back(ruta == argv[i] ? std::string(ruta) : std::string(argv[i], size_t(igual - argv[i])));
+        nombres.push_back(ruta == argv[i] ? std::string(ruta)
+                                          : std::string(argv[i], size_t(igual - argv[i])));
     }
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
