@@ -2,18 +2,31 @@
 
 #include <algorithm>
 
+int margen_de_borde(int largo) {
+    // The zones take margen + 1 pixels at the start and margen at the end; the move zone between
+    // them keeps at least a third: 3 * (largo - 2 * margen - 1) >= largo. Rounded down, also
+    // below zero, where no edge zone fits at all.
+    const int n = 2 * largo - 3;
+    const int mayor = n >= 0 ? n / 6 : (n - 5) / 6;
+    return std::min(MARGEN_BORDE, mayor);
+}
+
 Qt::Edges region_en(QPoint p, QSize tamano, bool resize_mode) {
     Qt::Edges bordes;
     if (!resize_mode)
         return bordes;
-    if (p.x() <= MARGEN_BORDE)
-        bordes |= Qt::LeftEdge;
-    else if (p.x() >= tamano.width() - MARGEN_BORDE)
-        bordes |= Qt::RightEdge;
-    if (p.y() <= MARGEN_BORDE)
-        bordes |= Qt::TopEdge;
-    else if (p.y() >= tamano.height() - MARGEN_BORDE)
-        bordes |= Qt::BottomEdge;
+    if (const int m = margen_de_borde(tamano.width()); m >= 0) {
+        if (p.x() <= m)
+            bordes |= Qt::LeftEdge;
+        else if (p.x() >= tamano.width() - m)
+            bordes |= Qt::RightEdge;
+    }
+    if (const int m = margen_de_borde(tamano.height()); m >= 0) {
+        if (p.y() <= m)
+            bordes |= Qt::TopEdge;
+        else if (p.y() >= tamano.height() - m)
+            bordes |= Qt::BottomEdge;
+    }
     return bordes;
 }
 

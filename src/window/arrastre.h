@@ -13,8 +13,13 @@ inline constexpr int MARGEN_BORDE = 8;
 inline constexpr int ANCHO_MINIMO = 20;
 inline constexpr int ALTO_MINIMO = 15;
 
+// The margin of the edge tests on an axis `largo` pixels long: MARGEN_BORDE from 26 pixels up;
+// below that as much as leaves a third of the axis, or more, to move the window by, and -1 (no
+// edge zone) on an axis of a pixel or none.
+int margen_de_borde(int largo);
+
 // The edges under the pointer at `p` on a surface of `tamano`: none while resize mode is off.
-// Both tests of an axis include equality; where a small window meets both, left and top win.
+// Both tests of an axis include equality, with the margin that margen_de_borde gives the axis.
 Qt::Edges region_en(QPoint p, QSize tamano, bool resize_mode);
 
 // The window's new geometry after the pointer moved by `delta` since a press on the region

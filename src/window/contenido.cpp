@@ -42,7 +42,7 @@ void VentanaTapadora::actualizar_contenido() {
     canvas->borrar(u"cartel");
     if (logo_original)
         _dibujar_logo();
-    else
+    else if (!logo_en_camino)
         _dibujar_cartel();
 }
 
@@ -68,6 +68,11 @@ void VentanaTapadora::_dibujar_logo() {
         // Made a pixmap once per resampling: drawn as the resampler's RGBA image, it would be
         // converted to the screen's format again at every repaint.
         logo.generar = [this, fisico, dpr] {
+            // Covers of one size that show one file show one picture, resampled once.
+            for (const VentanaTapadora* otra : std::as_const(VENTANAS_ACTIVAS))
+                if (otra != this && otra->logo_original == logo_original &&
+                    otra->logo_tk.size() == fisico && otra->logo_tk.devicePixelRatio() == dpr)
+                    return logo_tk = otra->logo_tk;
             logo_tk = QPixmap::fromImage(redimensionar_lanczos(*logo_original, fisico));
             logo_tk.setDevicePixelRatio(dpr);
             return logo_tk;
@@ -122,23 +127,25 @@ void VentanaTapadora::insertar_logo() {
 bool VentanaTapadora::_cargar_logo(const QString& ruta, bool guardar) {
     QString error;
     // The record keeps a relative path as written.
-    QImage imagen = cargar_imagen(desde_el_programa(ruta), &error);
-    if (imagen.isNull()) {
+    Logo logo = cargar_logo(desde_el_programa(ruta), &error);
+    if (!logo) {
         const QString mensaje = QFileInfo(ruta).fileName() + u'\n' + error;
         const auto avisar = [this, mensaje] {
             QWidget* dueno = dueno_de_dialogos(win);
             DialogoAbierto abierto(dueno);
             mostrar_error(dueno, t(QStringLiteral("error_image_title")), mensaje);
         };
-        // A saved logo fails while the cover is being built: the box waits until both covers
-        // are on the screen, so that the readouts are hidden while it is up.
+        // While the cover is being built the box waits until the covers are on the screen, so
+        // that the readouts are hidden while it is up.
         if (win->isVisible())
             avisar();
         else
             QTimer::singleShot(0, this, avisar);
         return false;
     }
-    logo_original = std::move(imagen);
+    ++cambios_de_logo;
+    logo_en_camino = false;
+    logo_original = std::move(logo);
     logo_tk = QPixmap();
     datos.set_logo(ruta);
     if (guardar)
@@ -147,7 +154,46 @@ bool VentanaTapadora::_cargar_logo(const QString& ruta, bool guardar) {
     return true;
 }
 
+void VentanaTapadora::_pedir_logo(const QString& ruta) {
+    const unsigned cambios = cambios_de_logo;
+    auto listo = [this, ruta, cambios](Logo logo, const QString& error, bool primera) {
+        // A logo chosen or removed meanwhile wins over the saved one.
+        if (!abierta_ || cambios != cambios_de_logo)
+            return false;
+        logo_en_camino = false;
+        if (logo) {
+            logo_original = std::move(logo);
+            logo_tk = QPixmap();
+            actualizar_contenido();
+            return true;
+        }
+        actualizar_contenido();
+        // Covers that saved the same file share its decode, and its box: one is enough. It is
+        // shown after this return, so that every cover waiting on the file shows its banner
+        // behind the box.
+        if (!primera)
+            return true;
+        const QString mensaje = QFileInfo(ruta).fileName() + u'\n' + error;
+        QTimer::singleShot(0, this, [this, mensaje] {
+            QWidget* dueno = dueno_de_dialogos(win);
+            DialogoAbierto abierto(dueno);
+            mostrar_error(dueno, t(QStringLiteral("error_image_title")), mensaje);
+        });
+        return true;
+    };
+    if (Logo logo = pedir_logo(desde_el_programa(ruta), this, std::move(listo))) {
+        logo_original = std::move(logo);
+        logo_tk = QPixmap();
+        actualizar_contenido();
+        return;
+    }
+    logo_en_camino = true;
+    actualizar_contenido();
+}
+
 void VentanaTapadora::quitar_logo() {
+    ++cambios_de_logo;
+    logo_en_camino = false;
     logo_original.reset();
     datos.set_logo(std::nullopt);
     guardar_config(config_dict);

@@ -84,7 +84,7 @@ VentanaTapadora::VentanaTapadora(QWidget* win_, Config& config_, const QString& 
 
     if (const auto ruta = datos.logo();
         ruta && !ruta->isEmpty() && QFileInfo::exists(desde_el_programa(*ruta)))
-        _cargar_logo(*ruta, false);
+        _pedir_logo(*ruta);
 
     win->show();
     canvas->show();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "image/logos_compartidos.h"
 #include "settings/config.h"
 #include "window/arrastre.h"
 #include "window/decision_vistazo.h"
@@ -132,10 +133,16 @@ private:
     bool dragging = false;
     // The edges the current press moves: none for a move.
     Qt::Edges region;
-    std::optional<QImage> logo_original;
+    // Shared with the other covers that show the same file.
+    Logo logo_original;
     // The logo as drawn now: logo_original resampled to the window's size, made at its first
     // paint; null without a logo.
     QPixmap logo_tk;
+    // The saved logo is being decoded: the cover shows its colour alone until it is drawn.
+    bool logo_en_camino = false;
+    // Counts the logos set and removed, so that a decode asked for before one of them is left
+    // unused when it comes.
+    unsigned cambios_de_logo = 0;
     bool resize_mode = false;
     bool fija = false;
     Lienzo* canvas = nullptr;
@@ -156,6 +163,9 @@ private:
     void _dibujar_logo();
     void _dibujar_cartel();
     bool _cargar_logo(const QString& ruta, bool guardar = true);
+    // The saved logo at start-up, decoded off the event loop and drawn when it is ready; the
+    // settings are not written.
+    void _pedir_logo(const QString& ruta);
 
     // Size and position in one call, the size also fixed for the window manager.
     void poner_geometria(const QRect& r);

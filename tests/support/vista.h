@@ -29,8 +29,15 @@ struct Vista {
 // has built it yet.
 struct AccesoPrueba {
     static Vista vista(VentanaTapadora& v) {
-        return {v.win,         v.canvas, v.menu_hecho(),  v.dragging, codigo_region(v.region),
-                v.resize_mode, v.fija,   v.logo_original, v.logo_tk};
+        return {v.win,
+                v.canvas,
+                v.menu_hecho(),
+                v.dragging,
+                codigo_region(v.region),
+                v.resize_mode,
+                v.fija,
+                v.logo_original ? std::optional<QImage>(*v.logo_original) : std::nullopt,
+                v.logo_tk};
     }
 };
 

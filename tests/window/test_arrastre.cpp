@@ -15,6 +15,9 @@ class TestArrastre : public QObject {
 private slots:
     void region_data();
     void region();
+    void zonas_de_un_eje_data();
+    void zonas_de_un_eje();
+    void zona_de_mover_de_cada_largo();
     void geometria_data();
     void geometria();
     void geometria_con_tope_data();
@@ -39,14 +42,71 @@ void TestArrastre::region_data() {
     QTest::newRow("(149, 39) se") << QPoint(149, 39) << normal << (S | E);
     QTest::newRow("outside, beyond the bottom right") << QPoint(500, 90) << normal << (S | E);
     QTest::newRow("outside, above the top left") << QPoint(-5, -5) << normal << (N | W);
-    QTest::newRow("17 wide: left wins") << QPoint(8, 20) << QSize(17, 40) << W;
-    QTest::newRow("17 wide: right") << QPoint(9, 20) << QSize(17, 40) << E;
-    QTest::newRow("17 high: top wins") << QPoint(75, 8) << QSize(150, 17) << N;
-    QTest::newRow("17 high: bottom") << QPoint(75, 9) << QSize(150, 17) << S;
-    QTest::newRow("17 x 17: top left wins") << QPoint(8, 8) << QSize(17, 17) << (N | W);
-    QTest::newRow("17 x 17: right and top") << QPoint(9, 8) << QSize(17, 17) << (N | E);
-    QTest::newRow("20 x 15: no move zone") << QPoint(10, 7) << QSize(20, 15) << N;
-    QTest::newRow("18 wide has a move column") << QPoint(9, 20) << QSize(18, 40) << MOVER;
+    QTest::newRow("20 x 15: corner") << QPoint(6, 4) << QSize(20, 15) << (N | W);
+    QTest::newRow("20 x 15: middle moves") << QPoint(10, 7) << QSize(20, 15) << MOVER;
+    QTest::newRow("20 x 15: bottom right") << QPoint(14, 11) << QSize(20, 15) << (S | E);
+}
+
+void TestArrastre::zonas_de_un_eje_data() {
+    // On an axis of `largo` pixels: the last position of the left or top zone and the first of
+    // the right or bottom one; the move zone lies between them.
+    QTest::addColumn<int>("largo");
+    QTest::addColumn<int>("fin_del_primero");
+    QTest::addColumn<int>("inicio_del_ultimo");
+    QTest::newRow("14: edges of 5 and 4, 5 to move") << 14 << 4 << 10;
+    QTest::newRow("15, the least height: 6 to move") << 15 << 4 << 11;
+    QTest::newRow("17: 7 to move") << 17 << 5 << 12;
+    QTest::newRow("20, the least width: 7 to move") << 20 << 6 << 14;
+    QTest::newRow("22: edges of 7 and 6, 9 to move") << 22 << 6 << 16;
+    QTest::newRow("25: 9 to move") << 25 << 7 << 18;
+    QTest::newRow("26: the full margin") << 26 << 8 << 18;
+    QTest::newRow("40: edges of 9 and 8") << 40 << 8 << 32;
+    QTest::newRow("150") << 150 << 8 << 142;
+    QTest::newRow("2: a top pixel only") << 2 << 0 << 2;
+    QTest::newRow("1: no edge") << 1 << -1 << 2;
+}
+
+// Every position along the axis, and a little beyond it, across both axes.
+void TestArrastre::zonas_de_un_eje() {
+    QFETCH(int, largo);
+    QFETCH(int, fin_del_primero);
+    QFETCH(int, inicio_del_ultimo);
+    const bool con_bordes = fin_del_primero >= 0;
+    for (int v = -2; v < largo + 2; ++v) {
+        const QByteArray donde = QByteArray::number(v);
+        const Qt::Edges alto = !con_bordes              ? MOVER
+                               : v <= fin_del_primero   ? N
+                               : v >= inicio_del_ultimo ? S
+                                                        : MOVER;
+        const Qt::Edges ancho = !con_bordes              ? MOVER
+                                : v <= fin_del_primero   ? W
+                                : v >= inicio_del_ultimo ? E
+                                                         : MOVER;
+        QVERIFY2(region_en({75, v}, {150, largo}, true) == alto, donde);
+        QVERIFY2(region_en({v, 20}, {largo, 40}, true) == ancho, donde);
+    }
+}
+
+// However small, the move zone keeps a third of the axis, the edge zones are as wide as that
+// leaves, and from 26 pixels up they are MARGEN_BORDE wide, as on any larger cover.
+void TestArrastre::zona_de_mover_de_cada_largo() {
+    for (int largo = 1; largo <= 120; ++largo) {
+        int mover = 0, primero = 0;
+        for (int y = 0; y < largo; ++y) {
+            const Qt::Edges r = region_en({75, y}, {150, largo}, true);
+            mover += r == MOVER;
+            primero += r == N;
+        }
+        const QByteArray donde = QByteArray::number(largo);
+        QVERIFY2(3 * mover >= largo, donde);
+        if (largo >= 26) {
+            QVERIFY2(primero == MARGEN_BORDE + 1 && mover == largo - 2 * MARGEN_BORDE - 1, donde);
+        } else if (largo > 1) {
+            // One pixel more at each edge would leave less than a third.
+            QVERIFY2(3 * (mover - 2) < largo, donde);
+            QVERIFY2(primero >= 1, donde);
+        }
+    }
 }
 
 void TestArrastre::region() {

@@ -1,5 +1,6 @@
 #include "entorno.h"
 
+#include "image/logos_compartidos.h"
 #include "platform/ventana_nativa.h"
 #include "texts/textos.h"
 
@@ -31,6 +32,13 @@ const ElementoLienzo* elemento(VentanaTapadora* v, const QString& etiqueta) {
 void redimensionar(VentanaTapadora* v, QSize tamano) {
     vista(v).win->resize(tamano);
     QTRY_COMPARE(vista(v).canvas->size(), tamano);
+}
+
+// Both covers with the logo at `ruta1` and `ruta2`, in English.
+QByteArray con_logos(const QString& ruta1, const QString& ruta2) {
+    return QStringLiteral(R"({"v1": {"logo": "%1"}, "v2": {"logo": "%2"}, "idioma": "en"})")
+        .arg(ruta1, ruta2)
+        .toUtf8();
 }
 
 QString guardar_imagen(const QTemporaryDir& dir, const QString& nombre, QSize tamano) {
@@ -65,6 +73,15 @@ private slots:
     void quitar_logo();
     void logo_guardado_que_ya_no_existe();
     void logo_guardado_que_no_se_decodifica();
+    void logo_guardado_llega_con_las_tapas_ya_arriba();
+    void logo_compartido_data();
+    void logo_compartido();
+    void archivo_cambiado_se_lee_de_nuevo();
+    void logo_escalado_compartido();
+    void logo_guardado_que_llega_tarde_data();
+    void logo_guardado_que_llega_tarde();
+    void un_aviso_por_archivo_roto_data();
+    void un_aviso_por_archivo_roto();
     void logo_relativo_data();
     void logo_relativo();
     void logo_elegido_en_el_programa_data();
@@ -390,6 +407,170 @@ void TestContenido::logo_guardado_que_no_se_decodifica() {
     QCOMPARE(e.archivo(), archivo);
 }
 
+// The covers are up in their colour before a saved logo is decoded, which happens off the event
+// loop; each draws it when it comes, and both share the one image. Nothing is written.
+void TestContenido::logo_guardado_llega_con_las_tapas_ya_arriba() {
+    QTemporaryDir dir;
+    const QString ruta = guardar_imagen(dir, "logo.png", {300, 100});
+    const QByteArray archivo = con_logos(ruta, ruta);
+    Entorno e(archivo);
+    for (VentanaTapadora* v : {e.v1(), e.v2()}) {
+        QVERIFY(vista(v).win->isVisible());
+        QVERIFY(!vista(v).logo_original);
+        QVERIFY(vista(v).canvas->elementos().empty());
+    }
+    QTRY_VERIFY(vista(e.v2()).logo_original);
+    QVERIFY(vista(e.v1()).logo_original);
+    QCOMPARE(vista(e.v1()).logo_original->constBits(), vista(e.v2()).logo_original->constBits());
+    QCOMPARE(vista(e.v1()).logo_original->size(), QSize(300, 100));
+    for (VentanaTapadora* v : {e.v1(), e.v2()}) {
+        QVERIFY(elemento(v, "logo"));
+        QVERIFY(!elemento(v, "cartel"));
+    }
+    QCOMPARE(logos_en_memoria(), 1);
+    QVERIFY(e.errores.empty());
+    QCOMPARE(e.archivo(), archivo);
+
+    // The image goes with the last cover that shows it.
+    e.v1()->quitar_logo();
+    QCOMPARE(logos_en_memoria(), 1);
+    e.v2()->quitar_logo();
+    QCOMPARE(logos_en_memoria(), 0);
+}
+
+void TestContenido::logo_compartido_data() {
+    QTest::addColumn<QString>("segunda");
+    QTest::addColumn<bool>("compartido");
+    QTest::newRow("the same path") << "logo.png" << true;
+    QTest::newRow("another path to the same file") << "otra/../logo.png" << true;
+    QTest::newRow("a copy of the file") << "copia.png" << false;
+}
+
+// One image for one file, whether it comes from the settings or from the menu, at start-up or
+// once the other cover shows it.
+void TestContenido::logo_compartido() {
+    QFETCH(QString, segunda);
+    QFETCH(bool, compartido);
+    QTemporaryDir dir;
+    const QString ruta = guardar_imagen(dir, "logo.png", {50, 10});
+    QVERIFY(QDir(dir.path()).mkdir("otra") && QFile::copy(ruta, dir.filePath("copia.png")));
+    const QString otra = dir.filePath(segunda);
+
+    Entorno e(con_logos(ruta, otra));
+    QTRY_VERIFY(vista(e.v1()).logo_original && vista(e.v2()).logo_original);
+    QCOMPARE(vista(e.v1()).logo_original->constBits() == vista(e.v2()).logo_original->constBits(),
+             compartido);
+    QCOMPARE(logos_en_memoria(), compartido ? 1 : 2);
+
+    e.v2()->quitar_logo();
+    e.respuesta_dialogo = otra;
+    e.v2()->insertar_logo();
+    QCOMPARE(vista(e.v1()).logo_original->constBits() == vista(e.v2()).logo_original->constBits(),
+             compartido);
+    QCOMPARE(DatosVentana(e.programa->config, "v2").logo(), otra);
+}
+
+// Covers of one size with one logo draw one resampled picture; another size gets its own.
+void TestContenido::logo_escalado_compartido() {
+    QTemporaryDir dir;
+    const QString ruta = guardar_imagen(dir, "logo.png", {300, 100});
+    Entorno e(con_logos(ruta, ruta));
+    QTRY_VERIFY(vista(e.v2()).logo_original);
+    const auto pintado = [](VentanaTapadora* v) {
+        vista(v).win->grab();
+        return vista(v).logo_tk;
+    };
+    const QPixmap primera = pintado(e.v1());
+    QCOMPARE(primera.size(), QSize(120, 40));
+    QCOMPARE(pintado(e.v2()).cacheKey(), primera.cacheKey());
+    redimensionar(e.v2(), {151, 41});
+    QCOMPARE(pintado(e.v2()).size(), QSize(122, 41));
+    QCOMPARE(pintado(e.v1()).cacheKey(), primera.cacheKey());
+}
+
+// A file written again since a cover decoded it is read anew when chosen, and the cover that
+// showed it keeps what it showed.
+void TestContenido::archivo_cambiado_se_lee_de_nuevo() {
+    Entorno e;
+    e.respuesta_dialogo = guardar_imagen(e.dir, "logo.png", {50, 10});
+    e.v1()->insertar_logo();
+    guardar_imagen(e.dir, "logo.png", {60, 20});
+    e.v2()->insertar_logo();
+    QCOMPARE(vista(e.v1()).logo_original->size(), QSize(50, 10));
+    QCOMPARE(vista(e.v2()).logo_original->size(), QSize(60, 20));
+    QCOMPARE(logos_en_memoria(), 2);
+}
+
+void TestContenido::logo_guardado_que_llega_tarde_data() {
+    QTest::addColumn<QString>("antes");
+    QTest::newRow("logo removed") << "remove";
+    QTest::newRow("another logo chosen") << "choose";
+    QTest::newRow("cover closed") << "close";
+}
+
+// Cover 1 is changed before its saved logo is decoded: the decode, which cover 2 waits for too,
+// changes nothing in it when it comes.
+void TestContenido::logo_guardado_que_llega_tarde() {
+    QFETCH(QString, antes);
+    QTemporaryDir dir;
+    const QString ruta = guardar_imagen(dir, "logo.png", {300, 100});
+    Entorno e(con_logos(ruta, ruta));
+    if (antes == u"remove") {
+        e.v1()->quitar_logo();
+    } else if (antes == u"choose") {
+        e.respuesta_dialogo = guardar_imagen(dir, "otro.png", {20, 20});
+        e.v1()->insertar_logo();
+    } else {
+        e.v1()->cerrar_ventana();
+    }
+    const QByteArray archivo = e.archivo();
+    QTRY_VERIFY(vista(e.v2()).logo_original);
+    QCOMPARE(e.archivo(), archivo);
+    if (antes == u"close")
+        return;
+    if (antes == u"remove") {
+        QVERIFY(!vista(e.v1()).logo_original);
+        QVERIFY(elemento(e.v1(), "cartel"));
+        QCOMPARE(DatosVentana(e.programa->config, "v1").logo(), std::nullopt);
+    } else {
+        QCOMPARE(vista(e.v1()).logo_original->size(), QSize(20, 20));
+        QCOMPARE(DatosVentana(e.programa->config, "v1").logo(), e.respuesta_dialogo);
+    }
+    QCOMPARE(logos_en_memoria(), antes == u"remove" ? 1 : 2);
+}
+
+void TestContenido::un_aviso_por_archivo_roto_data() {
+    QTest::addColumn<bool>("quitado_de_la_primera");
+    QTest::newRow("over cover 1") << false;
+    QTest::newRow("over cover 2, when cover 1 no longer waits") << true;
+}
+
+// Two covers that saved one damaged file: one decode, one box, both banners behind it; over the
+// first cover that still wants the file.
+void TestContenido::un_aviso_por_archivo_roto() {
+    QFETCH(bool, quitado_de_la_primera);
+    QTemporaryDir dir;
+    const QString roto = dir.filePath("roto.png");
+    QFile f(roto);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("\x89PNG\r\n\x1a\n truncated");
+    f.close();
+    Entorno e(con_logos(roto, roto));
+    if (quitado_de_la_primera)
+        e.v1()->quitar_logo();
+    bool carteles = false;
+    const Sustitucion error(mostrar_error, [&](QWidget* padre, const QString&, const QString& m) {
+        carteles = elemento(e.v1(), "cartel") && elemento(e.v2(), "cartel");
+        e.errores.push_back({padre, {}, m});
+    });
+    QTRY_COMPARE(e.errores.size(), size_t(1));
+    QVERIFY(carteles);
+    QVERIFY(e.errores[0].mensaje.startsWith("roto.png\n"));
+    QVERIFY(sobre_la_tapa(e.errores[0].padre, vista(quitado_de_la_primera ? e.v2() : e.v1()).win));
+    QTest::qWait(100);
+    QCOMPARE(e.errores.size(), size_t(1));
+}
+
 void TestContenido::logo_relativo_data() {
     QTest::addColumn<bool>("junto_al_programa");
     QTest::newRow("relative to the program's folder is loaded") << true;
@@ -419,7 +600,7 @@ void TestContenido::logo_relativo() {
     const QByteArray archivo = QStringLiteral(R"({"v1": {"logo": "%1"}})").arg(ruta).toUtf8();
     Entorno e(archivo);
     QVERIFY(e.errores.empty());
-    QCOMPARE(bool(vista(e.v1()).logo_original), junto_al_programa);
+    QTRY_COMPARE(bool(vista(e.v1()).logo_original), junto_al_programa);
     QCOMPARE(!elemento(e.v1(), "logo"), !junto_al_programa);
     QCOMPARE(DatosVentana(e.programa->config, "v1").logo(), ruta);
     QCOMPARE(e.archivo(), archivo);
