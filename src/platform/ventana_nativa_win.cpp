@@ -248,5 +248,20 @@ std::u16string carpeta_de_plataforma_faltante() {
 void avisar_sin_qt(const std::u16string& titulo, const std::u16string& texto) {
     const std::wstring t(titulo.begin(), titulo.end());
     const std::wstring m(texto.begin(), texto.end());
+    // Also on standard error, when it goes somewhere (started from a console or a script): the
+    // box's text cannot be copied everywhere (wine's box has no Ctrl+C).
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error != nullptr && error != INVALID_HANDLE_VALUE) {
+        const std::wstring linea = t + L"\n" + m + L"\n";
+        const int n = WideCharToMultiByte(CP_UTF8, 0, linea.data(), static_cast<int>(linea.size()),
+                                          nullptr, 0, nullptr, nullptr);
+        if (n > 0) {
+            std::string utf8(static_cast<std::size_t>(n), '\0');
+            WideCharToMultiByte(CP_UTF8, 0, linea.data(), static_cast<int>(linea.size()),
+                                utf8.data(), n, nullptr, nullptr);
+            DWORD escritos = 0;
+            WriteFile(error, utf8.data(), static_cast<DWORD>(n), &escritos, nullptr);
+        }
+    }
     MessageBoxW(nullptr, m.c_str(), t.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
