@@ -170,7 +170,7 @@ preparar_programa
 for fila in "${casos[@]}"; do
     read -r caso donde preparar comprobar <<<"$fila"
     if [ "$donde" = linux ] && [ -n "${WINDOWS:-}" ]; then
-        echo "omitido en Windows: $caso"
+        echo "solo en Linux: $caso"
         continue
     fi
     echo "caso: $caso"

@@ -60,7 +60,7 @@ for fila in "${filas[@]}"; do
     rm -rf "$BLOQUEO"
     escribir_config "$MOVIDA"
     if ! "$fila"; then
-        echo "omitido: $fila (esta maquina no puede quitar el permiso de escritura)"
+        omitir "$fila" "esta maquina no puede quitar el permiso de escritura"
         con_escritura
         continue
     fi
@@ -99,7 +99,7 @@ if sin_escritura; then
     cerrar_tapas
     con_escritura
 else
-    echo "omitido: carpeta de solo lectura (esta maquina no puede quitar el permiso de escritura)"
+    omitir "carpeta de solo lectura" "esta maquina no puede quitar el permiso de escritura"
     con_escritura
 fi
 

@@ -66,6 +66,7 @@ V2=
 COMO_USUARIO=()
 MONTADA=
 ESCRIBIBLE=1
+OMITIDAS=
 
 # Nothing from the user's session reaches the program, Qt's file dialog or openbox.
 mkdir -p "$TRABAJO/home" "$TRABAJO/runtime" "$CARPETA"
@@ -96,6 +97,7 @@ terminar_proceso() {
 }
 
 limpiar() {
+    local estado=$?
     terminar_proceso "$PID_VIGIA"
     terminar_proceso "$PID_PROGRAMA"
     if [ -n "$WINDOWS" ] && [ -d "$WINEPREFIX" ]; then
@@ -106,6 +108,10 @@ limpiar() {
     terminar_proceso "$PID_OPENBOX"
     terminar_proceso "$PID_XVFB"
     rm -rf "$TRABAJO"
+    if [ "$estado" -eq 0 ] && [ -n "$OMITIDAS" ]; then
+        echo "omitido en esta maquina:$OMITIDAS"
+        exit 77
+    fi
 }
 trap limpiar EXIT
 trap 'exit 130' INT TERM
@@ -144,6 +150,13 @@ falla() {
     echo "FALLO ($(basename "$0")): $*" >&2
     diagnostico
     exit 1
+}
+
+# omitir <row> <why>: a row this machine cannot run. The others go on; a test that then passes
+# ends with 77, which CTest counts as skipped (SKIP_RETURN_CODE), not as passed.
+omitir() {
+    echo "OMITIDO ($(basename "$0")): $1, $2"
+    OMITIDAS+=" $1"
 }
 
 # sondear <seconds> <command...>: runs the command every 0.1 s until it succeeds; false if it
