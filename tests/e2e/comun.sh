@@ -523,11 +523,13 @@ foco_es() {
     [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
 }
 
+# Under wine, also in wine's own books (testigo.c's .foco file): X's focus comes back first.
 foco_en_testigo() {
     local activa
     activa=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | awk '{print $NF}')
     [ "$(xdotool getwindowfocus 2>/dev/null)" = "$TESTIGO" ] &&
-        [[ $activa =~ ^0x[0-9a-fA-F]+$ ]] && [ "$((activa))" = "$TESTIGO" ]
+        [[ $activa =~ ^0x[0-9a-fA-F]+$ ]] && [ "$((activa))" = "$TESTIGO" ] &&
+        { [ -z "$WINDOWS" ] || [ "$(cat "$TRABAJO/tecleado.foco" 2>/dev/null)" = si ]; }
 }
 
 # iniciar_testigo <columns>x<rows>+<x>+<y>: the DJ program, started before cubretempo, a window
