@@ -56,7 +56,7 @@ size = (int(sys.argv[2]), int(sys.argv[3])); runs = int(sys.argv[4])
 calentar = float(sys.argv[7]) / 1000
 inicio = time.perf_counter(); n = 0
 while n < 3 or time.perf_counter() - inicio < calentar:
-    im.resize(size, Image.LANCZOS); n += 1
+    out = im.resize(size, Image.LANCZOS); n += 1
 tiempos = []
 for _ in range(runs):
     t = time.perf_counter(); out = im.resize(size, Image.LANCZOS); tiempos.append(time.perf_counter() - t)
