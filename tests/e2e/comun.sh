@@ -13,6 +13,8 @@ if [ $# -ne 1 ] || { [ ! -x "$1" ] && [[ $1 != *.exe || ! -f $1 ]]; }; then
     exit 2
 fi
 EJECUTABLE=$(readlink -f "$1")
+INTENTO=${CUBRETEMPO_E2E_INTENTO:-1}
+REINTENTOS=0
 WINDOWS=
 if [[ $EJECUTABLE == *.exe ]]; then
     WINDOWS=1
@@ -149,7 +151,22 @@ diagnostico() {
 falla() {
     echo "FALLO ($(basename "$0")): $*" >&2
     diagnostico
+    if [ "$INTENTO" -le "$REINTENTOS" ] && [ "$BASHPID" = $$ ]; then
+        echo "REINTENTO ($(basename "$0")): intento $((INTENTO + 1)), tras el fallo de arriba" >&2
+        trap - EXIT
+        OMITIDAS=
+        limpiar
+        CUBRETEMPO_E2E_INTENTO=$((INTENTO + 1)) exec bash "$0" "$EJECUTABLE"
+    fi
     exit 1
+}
+
+# reintentar_en_wine <times>: under wine, a failure starts the test again from the beginning, up
+# to that many more times, each retry printed after the failure it follows. For journeys where
+# wine, loaded, now and then loses an input event (a first key, a right-click) that real Windows
+# does not.
+reintentar_en_wine() {
+    [ -z "$WINDOWS" ] || REINTENTOS=$1
 }
 
 # omitir <row> <why>: a row this machine cannot run. The others go on; a test that then passes
