@@ -9,8 +9,8 @@ processor has, and prints the thread scaling and the time to read each source on
 Each source comes as RGBA and opaque (an RGB file, which the program keeps in 24 bits, and Pillow
 as RGB). With --simd, ours is timed at that vector level (at most what the processor has).
 
-Both sides time only the resize of an image already in memory. Exit status 1 if any result
-differs from Pillow's."""
+Both sides time only the resize of an image already in memory, each warmed up the same way
+first. Exit status 1 if any result differs from Pillow's."""
 
 import argparse
 import os
@@ -41,6 +41,10 @@ RONDAS = 5
 RONDAS_HILOS = 5
 # How long each side runs at each turn of the thread scaling, in milliseconds.
 DURANTE_HILOS = 250
+# Both sides resize at least three times and for this many milliseconds before the clock starts:
+# a process's first resizes are slower while its memory settles (Pillow's large outputs most of
+# all, whose first allocations each go back to the system), and that is not the resize's time.
+CALENTAR_MS = 300
 
 # Runs in a child pinned to the same cores; prints the median and the sum in milliseconds.
 PILLOW = r"""
@@ -49,7 +53,10 @@ from PIL import Image
 os.sched_setaffinity(0, {int(c) for c in sys.argv[6].split(",")})
 im = Image.open(sys.argv[1]); im.load()
 size = (int(sys.argv[2]), int(sys.argv[3])); runs = int(sys.argv[4])
-im.resize(size, Image.LANCZOS)
+calentar = float(sys.argv[7]) / 1000
+inicio = time.perf_counter(); n = 0
+while n < 3 or time.perf_counter() - inicio < calentar:
+    out = im.resize(size, Image.LANCZOS); n += 1
 tiempos = []
 for _ in range(runs):
     t = time.perf_counter(); out = im.resize(size, Image.LANCZOS); tiempos.append(time.perf_counter() - t)
@@ -66,9 +73,12 @@ def fijado(orden):
 TIPOS = ["RGBA", "RGB"]
 
 
-def nuestra(bench, entrada, salida, destino, corridas, nivel=None, hilos=None, durante=None):
+def nuestra(bench, entrada, salida, destino, corridas, nivel=None, hilos=None, durante=None,
+            calentar=None):
     """Runs resample_bench; returns its key=value fields."""
     orden = [bench]
+    if calentar is not None:
+        orden.append(f"--calentar={calentar:.0f}")
     if nivel:
         orden.append(f"--simd={nivel}")
     if hilos:
@@ -129,14 +139,15 @@ def main():
             for _ in range(RONDAS):
                 pillow = subprocess.run(
                     fijado([sys.executable, "-c", PILLOW, str(entrada), str(destino[0]),
-                            str(destino[1]), str(por_ronda), str(salida_pillow), NUCLEOS]),
+                            str(destino[1]), str(por_ronda), str(salida_pillow), NUCLEOS,
+                            str(CALENTAR_MS)]),
                     check=True, capture_output=True, text=True)
                 mediana, total = map(float, pillow.stdout.strip().splitlines()[-1].split())
                 medianas_pillow.append(mediana)
                 # Over as long a stretch as Pillow's runs took: a short burst from a neighbour
                 # would otherwise weigh on ours far more than on Pillow's.
                 campos = nuestra(opciones.bench, entrada, salida_nuestra, destino, por_ronda,
-                                 nivel=opciones.simd, durante=total)
+                                 nivel=opciones.simd, durante=total, calentar=CALENTAR_MS)
                 medianas_nuestras.append(float(campos["median_ms"]))
                 lecturas.append(float(campos.get("read_ms", "nan")))
             ms_pillow = statistics.median(medianas_pillow)
@@ -160,7 +171,8 @@ def main():
                     for hilos in tiempos:
                         tiempos[hilos].append(float(nuestra(
                             opciones.bench, entrada, salida_nuestra, destino, opciones.runs,
-                            nivel=opciones.simd, hilos=hilos, durante=DURANTE_HILOS)["median_ms"]))
+                            nivel=opciones.simd, hilos=hilos, durante=DURANTE_HILOS,
+                            calentar=CALENTAR_MS)["median_ms"]))
                 escalado.append((nombre, statistics.median(tiempos[1]),
                                  statistics.median(tiempos[2])))
 

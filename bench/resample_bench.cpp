@@ -1,9 +1,10 @@
-// resample_bench [--simd=portable|sse41|avx2|avx512] [--hilos=N] [--durante=MS] INPUT OUTPUT.png
-// WIDTH HEIGHT [RUNS] Times redimensionar_lanczos on an image already loaded and converted, as
-// Pillow's resize is timed on an image already decoded, and the time to read that image once on
-// the same number of threads: no resampler can go below it. With --durante, it runs RUNS times
-// and then on until the timed runs add up to MS milliseconds, so that a median is taken over as
-// long a stretch as another program's.
+// resample_bench [--simd=portable|sse41|avx2|avx512] [--hilos=N] [--durante=MS] [--calentar=MS]
+// INPUT OUTPUT.png WIDTH HEIGHT [RUNS] Times redimensionar_lanczos on an image already loaded and
+// converted, as Pillow's resize is timed on an image already decoded, and the time to read that
+// image once on the same number of threads: no resampler can go below it. With --durante, it runs
+// RUNS times and then on until the timed runs add up to MS milliseconds, so that a median is taken
+// over as long a stretch as another program's. Before the clock starts it resizes once, or with
+// --calentar at least three times and for MS milliseconds, as another program may be warmed.
 #include "image/carga_imagen.h"
 #include "image/lanczos.h"
 #include "lectura.h"
@@ -21,7 +22,7 @@ namespace {
 
 int uso() {
     std::fprintf(stderr, "usage: resample_bench [--simd=portable|sse41|avx2|avx512] [--hilos=N] "
-                         "[--durante=MS] INPUT OUTPUT.png WIDTH HEIGHT [RUNS]\n");
+                         "[--durante=MS] [--calentar=MS] INPUT OUTPUT.png WIDTH HEIGHT [RUNS]\n");
     return 2;
 }
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     NivelSimd nivel = nivel_simd_del_procesador();
     int hilos = 0;
     double durante = 0;
+    double calentar = -1;
     while (!argumentos.isEmpty() && argumentos.first().startsWith(QLatin1String("--"))) {
         const QString opcion = argumentos.takeFirst();
         bool bien = true;
@@ -51,6 +53,9 @@ int main(int argc, char** argv) {
         } else if (opcion.startsWith(QLatin1String("--durante="))) {
             durante = opcion.mid(10).toDouble(&bien);
             bien = bien && durante >= 0 && durante <= 600000;
+        } else if (opcion.startsWith(QLatin1String("--calentar="))) {
+            calentar = opcion.mid(11).toDouble(&bien);
+            bien = bien && calentar >= 0 && calentar <= 600000;
         } else {
             bien = false;
         }
@@ -79,6 +84,15 @@ int main(int argc, char** argv) {
     const QSize destino(ancho, alto);
 
     QImage resultado = redimensionar_lanczos(fuente, destino);
+    if (calentar >= 0) {
+        const auto inicio = std::chrono::steady_clock::now();
+        for (int i = 1; i < 3 || std::chrono::duration<double, std::milli>(
+                                     std::chrono::steady_clock::now() - inicio)
+                                         .count() < calentar;
+             ++i) {
+            resultado = redimensionar_lanczos(fuente, destino);
+        }
+    }
     std::vector<double> tiempos;
     double total = 0;
     while (static_cast<int>(tiempos.size()) < corridas || total < durante) {

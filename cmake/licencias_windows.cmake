@@ -1,5 +1,5 @@
-# The licences and notices that travel with Qt's and MinGW's libraries in the Windows folder, in
-# licencias/: Debian's copyright files of the packages they come from (for Qt, of the source
+# The licences and notices that travel with the program and Qt's and MinGW's libraries in the
+# Windows folder, in licencias/: cubretempo's own, Debian's copyright files of the packages they come from (for Qt, of the source
 # package it was built from, which also covers the libraries bundled into it), the GNU licences
 # those files point to, the two exceptions taken out of them, and AVISO.txt, which says what is
 # under which terms and names the exact Qt source and the options it was configured with, as
@@ -114,5 +114,6 @@ extraer(${LICENCIAS}/${GCC_PAQUETE}.copyright.txt "GCC RUNTIME LIBRARY EXCEPTION
         "requirements of the license of GCC." excepcion)
 file(WRITE ${LICENCIAS}/GCC-exception-3.1.txt "${excepcion}")
 
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${LICENCIAS}/cubretempo.txt COPYONLY)
 configure_file(${PROJECT_SOURCE_DIR}/res/AVISO.txt.in ${LICENCIAS}/AVISO.txt @ONLY)
 install(DIRECTORY ${LICENCIAS} DESTINATION .)

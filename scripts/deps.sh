@@ -9,7 +9,7 @@ build=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-d
 test=(libqt6test6 clang libclang-rt-14-dev python3 python3-pil
       xvfb xauth openbox xdotool x11-utils xterm xclip imagemagick fonts-dejavu-core wmctrl python3-tk
       clang-format shellcheck)
-windows=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev python3 xvfb xauth)
+windows=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev python3 xvfb xauth binutils)
 
 qt_windows=
 case "${1:-build}" in

@@ -59,6 +59,10 @@ echo "== configuring for x86_64-w64-mingw32"
 rm -rf "$destino"
 mkdir -p "$fuentes/build"
 cd "$fuentes/build"
+# The sources' temporary folder would otherwise stand in the DLLs wherever Qt names its own file
+# (__FILE__ in a warning); mapped away, no path of the build machine ships in the zip.
+mapa="-ffile-prefix-map=$fuentes/="
+CFLAGS=$mapa CXXFLAGS=$mapa \
 ../qtbase/configure -prefix "$destino" "${opciones[@]}" -qt-host-path /usr -- \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$multiarch/cmake" \
     >"$fuentes/configure.log" 2>&1 || { tail -n 60 "$fuentes/configure.log" >&2; exit 1; }

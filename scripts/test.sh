@@ -14,7 +14,21 @@ find src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 |
 find scripts tests .ci \( -name '*.sh' -o -path .ci/run \) -print0 |
     xargs -0 shellcheck -x -P SCRIPTDIR -S warning
 
+# Every test has a time limit of its own, at most ten minutes, so that a fault that loops fails
+# its own test instead of holding the run.
+con_limites() {
+    ctest --preset "$1" --show-only=json-v1 | /usr/bin/python3 -c '
+import json, sys
+sin = [t["name"] for t in json.load(sys.stdin)["tests"]
+       if not 0 < float({p["name"]: p["value"] for p in t.get("properties", [])}
+                        .get("TIMEOUT", 0)) <= 600]
+if sin:
+    sys.exit("tests without a TIMEOUT of at most 600 s: " + " ".join(sin))
+'
+}
+
 cmake --preset default
+con_limites default
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
 
@@ -23,8 +37,9 @@ cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j "$jobs"
 
 # Two at a time: wine processes starting together slow each other down until a double-click
-# reads as two clicks. A test under wine gets up to three tries (the preset's repeat): a cover
-# that a double-click left open under load is still seen now and then, its cause not yet found.
+# reads as two clicks. Each test runs once: a fault that shows in some runs fails the run.
+cmake --preset windows-mingw
+con_limites windows-mingw
 CTEST_PARALLEL_LEVEL=$((jobs < 2 ? jobs : 2)) cmake --workflow --preset windows-mingw
 
 cmake --preset fuzz

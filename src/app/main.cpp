@@ -11,6 +11,11 @@ int main(int, char** argv) {
     // The program takes no command-line arguments: Qt sees only its name.
     int argc = 1;
     elegir_plataforma_qt();
+    if (const std::u16string carpeta = carpeta_de_plataforma_faltante(); !carpeta.empty()) {
+        avisar_sin_qt(titulo_componente_faltante().toStdU16String(),
+                      texto_carpeta_faltante(QString::fromStdU16String(carpeta)).toStdU16String());
+        return 1;
+    }
     QApplication app(argc, argv);
     if (!componente_imagen_disponible()) {
         avisar_componente_faltante();

@@ -30,19 +30,27 @@ QString texto_componente_faltante(const char* comando, const QString& ejecutable
                               "cubretempo needs its image library to run.\n\n    ") +
                QString::fromUtf8(comando);
     }
+    return texto_carpeta_faltante(QFileInfo(ejecutable).path() + QStringLiteral("/imageformats"));
+}
+
+QString texto_carpeta_faltante(const QString& carpeta) {
     // The plugins came in the download, in a folder beside the executable: only unzipping it
     // again brings back a folder that was lost or left out. Each line is short enough for the box
     // not to wrap it; the path shows where the folder belongs.
-    return QStringLiteral("cubretempo necesita la carpeta imageformats: vuelva a descomprimir la "
-                          "descarga.\n"
-                          "cubretempo needs the folder imageformats: unzip the download again.\n\n"
-                          "    ") +
-           QDir::toNativeSeparators(QFileInfo(ejecutable).path() + QStringLiteral("/imageformats"));
+    const QString nombre = QFileInfo(QDir::fromNativeSeparators(carpeta)).fileName();
+    return QStringLiteral("cubretempo necesita la carpeta %1: vuelva a descomprimir la descarga.\n"
+                          "cubretempo needs the folder %1: unzip the download again.\n\n    ")
+               .arg(nombre) +
+           QDir::toNativeSeparators(carpeta);
+}
+
+QString titulo_componente_faltante() {
+    return QStringLiteral("Falta un componente / Missing component");
 }
 
 void avisar_componente_faltante() {
     QWidget root;
-    QMessageBox::critical(&root, QStringLiteral("Falta un componente / Missing component"),
+    QMessageBox::critical(&root, titulo_componente_faltante(),
                           texto_componente_faltante(comando_instalar_imagenes(),
                                                     QCoreApplication::applicationFilePath()));
 }

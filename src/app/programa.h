@@ -21,6 +21,10 @@ bool componente_imagen_disponible();
 // indented one, which holds the install command, or, with none (the plugins come beside the
 // executable), the path of the plugin folder that the two lines say to unzip again.
 QString texto_componente_faltante(const char* comando, const QString& ejecutable);
+// The same message for a plugin folder that came in the download and is missing, given its path.
+QString texto_carpeta_faltante(const QString& carpeta);
+// The title of its box.
+QString titulo_componente_faltante();
 // The bilingual error box for a missing image component, over a hidden root window.
 void avisar_componente_faltante();
 

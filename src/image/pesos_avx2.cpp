@@ -1,6 +1,7 @@
 // The filter with a vector sine for the AVX2 level, compiled with AVX2 and FMA: the AVX-512
 // code's arithmetic (pesos_avx512.cpp), operation for operation, four values at a time.
 #include "image/lanczos_interno.h"
+#include "image/seno_vectorial.h"
 
 #include <immintrin.h>
 
@@ -10,43 +11,27 @@ namespace remuestreo {
 
 namespace {
 
-// c[0] + c[1] z + ... + c[5] z^5.
-inline __m256d polinomio_avx2(__m256d z, const double (&c)[6]) {
-    __m256d p = _mm256_set1_pd(c[5]);
-    for (int i = 4; i >= 0; --i) {
-        p = _mm256_fmadd_pd(p, z, _mm256_set1_pd(c[i]));
+// seno_vectorial's operations on four lanes.
+struct OperacionesAvx2 {
+    using V = __m256d;
+    static V todos(double x) { return _mm256_set1_pd(x); }
+    static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
+    static V fmadd(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
+    static V fnmadd(V a, V b, V c) { return _mm256_fnmadd_pd(a, b, c); }
+    static V redondear(V a) {
+        return _mm256_round_pd(a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     }
-    return p;
-}
-
-// As seno_avx512.
-inline __m256d seno_avx2(__m256d y) {
-    const __m256d n = _mm256_round_pd(_mm256_mul_pd(y, _mm256_set1_pd(2 / std::numbers::pi)),
-                                      _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-    __m256d r = _mm256_fnmadd_pd(n, _mm256_set1_pd(1.57079632673412561417e+00), y);
-    r = _mm256_fnmadd_pd(n, _mm256_set1_pd(6.07710050650619224932e-11), r);
-    const __m256d z = _mm256_mul_pd(r, r);
-    const __m256d seno = _mm256_fmadd_pd(
-        _mm256_mul_pd(r, z),
-        polinomio_avx2(z, {-1.66666666666666324348e-01, 8.33333333332248946124e-03,
-                           -1.98412698298579493134e-04, 2.75573137070700676789e-06,
-                           -2.50507602534068634195e-08, 1.58969099521155010221e-10}),
-        r);
-    const __m256d coseno = _mm256_fmadd_pd(
-        _mm256_mul_pd(z, z),
-        polinomio_avx2(z, {4.16666666666666019037e-02, -1.38888888888741095749e-03,
-                           2.48015872894767294178e-05, -2.75573143513906633035e-07,
-                           2.08757232129817482790e-09, -1.13596475577881948265e-11}),
-        _mm256_fnmadd_pd(z, _mm256_set1_pd(0.5), _mm256_set1_pd(1.0)));
-    // The quadrant's two low bits, each as a mask of all the 64 bits of its value.
-    const __m256i cuadrante = _mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(n));
-    const __m256d impar = _mm256_castsi256_pd(_mm256_cmpeq_epi64(
-        _mm256_and_si256(cuadrante, _mm256_set1_epi64x(1)), _mm256_set1_epi64x(1)));
-    const __m256d negativo = _mm256_castsi256_pd(_mm256_cmpeq_epi64(
-        _mm256_and_si256(cuadrante, _mm256_set1_epi64x(2)), _mm256_set1_epi64x(2)));
-    const __m256d v = _mm256_blendv_pd(seno, coseno, impar);
-    return _mm256_blendv_pd(v, _mm256_sub_pd(_mm256_setzero_pd(), v), negativo);
-}
+    static V cuadrante(V n, V seno, V coseno) {
+        // The quadrant's two low bits, each as a mask of all the 64 bits of its value.
+        const __m256i c = _mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(n));
+        const __m256d impar = _mm256_castsi256_pd(
+            _mm256_cmpeq_epi64(_mm256_and_si256(c, _mm256_set1_epi64x(1)), _mm256_set1_epi64x(1)));
+        const __m256d negativo = _mm256_castsi256_pd(
+            _mm256_cmpeq_epi64(_mm256_and_si256(c, _mm256_set1_epi64x(2)), _mm256_set1_epi64x(2)));
+        const __m256d v = _mm256_blendv_pd(seno, coseno, impar);
+        return _mm256_blendv_pd(v, _mm256_sub_pd(_mm256_setzero_pd(), v), negativo);
+    }
+};
 
 // The first k of four 64-bit lanes, 1 <= k <= 4, as the masked loads take them.
 inline __m256i primeros_avx2(int k) {
@@ -66,7 +51,7 @@ void lanczos_avx2(double* x, int n) {
         // As lanczos_avx512.
         const __m256d y = _mm256_mul_pd(v, pi);
         const __m256d y3 = _mm256_mul_pd(y, tercio);
-        const __m256d s = seno_avx2(y3);
+        const __m256d s = seno_vectorial<OperacionesAvx2>(y3);
         const __m256d s3 = _mm256_mul_pd(
             s, _mm256_fnmadd_pd(_mm256_set1_pd(4.0), _mm256_mul_pd(s, s), _mm256_set1_pd(3.0)));
         const __m256d k = _mm256_blendv_pd(

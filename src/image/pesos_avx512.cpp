@@ -1,6 +1,7 @@
 // The AVX-512 code of the weights, compiled with AVX-512 F, BW, VL and VNNI: the filter with a
 // vector sine, and the weights as the kernels' signed bytes.
 #include "image/avx512.h"
+#include "image/seno_vectorial.h"
 
 #include <numbers>
 
@@ -8,48 +9,28 @@ namespace remuestreo {
 
 namespace {
 
-// c[0] + c[1] z + ... + c[5] z^5.
-inline __m512d polinomio_avx512(__m512d z, const double (&c)[6]) {
-    __m512d p = _mm512_set1_pd(c[5]);
-    for (int i = 4; i >= 0; --i) {
-        p = _mm512_fmadd_pd(p, z, _mm512_set1_pd(c[i]));
+// seno_vectorial's operations on eight lanes.
+struct OperacionesAvx512 {
+    using V = __m512d;
+    static V todos(double x) { return _mm512_set1_pd(x); }
+    static V mul(V a, V b) { return _mm512_mul_pd(a, b); }
+    static V fmadd(V a, V b, V c) { return _mm512_fmadd_pd(a, b, c); }
+    static V fnmadd(V a, V b, V c) { return _mm512_fnmadd_pd(a, b, c); }
+    static V redondear(V a) {
+        return _mm512_maskz_roundscale_pd(0xFF, a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     }
-    return p;
-}
-
-// sin(y) for |y| up to a few times pi, within a few units in the last place of the true value:
-// the argument is brought to [-pi/4, pi/4] around the nearest multiple of pi/2, whose first part
-// has few enough bits that the product stays exact, and the sine or cosine of what is left comes
-// from fdlibm's polynomials.
-inline __m512d seno_avx512(__m512d y) {
-    const __m512d n =
-        _mm512_maskz_roundscale_pd(0xFF, _mm512_mul_pd(y, _mm512_set1_pd(2 / std::numbers::pi)),
-                                   _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-    __m512d r = _mm512_fnmadd_pd(n, _mm512_set1_pd(1.57079632673412561417e+00), y);
-    r = _mm512_fnmadd_pd(n, _mm512_set1_pd(6.07710050650619224932e-11), r);
-    const __m512d z = _mm512_mul_pd(r, r);
-    const __m512d seno = _mm512_fmadd_pd(
-        _mm512_mul_pd(r, z),
-        polinomio_avx512(z, {-1.66666666666666324348e-01, 8.33333333332248946124e-03,
-                             -1.98412698298579493134e-04, 2.75573137070700676789e-06,
-                             -2.50507602534068634195e-08, 1.58969099521155010221e-10}),
-        r);
-    const __m512d coseno = _mm512_fmadd_pd(
-        _mm512_mul_pd(z, z),
-        polinomio_avx512(z, {4.16666666666666019037e-02, -1.38888888888741095749e-03,
-                             2.48015872894767294178e-05, -2.75573143513906633035e-07,
-                             2.08757232129817482790e-09, -1.13596475577881948265e-11}),
-        _mm512_fnmadd_pd(z, _mm512_set1_pd(0.5), _mm512_set1_pd(1.0)));
-    const __m256i cuadrante = _mm512_maskz_cvtpd_epi32(0xFF, n);
-    const __mmask8 impar = _mm256_test_epi32_mask(cuadrante, _mm256_set1_epi32(1));
-    const __mmask8 negativo = _mm256_test_epi32_mask(cuadrante, _mm256_set1_epi32(2));
-    const __m512d v = _mm512_mask_blend_pd(impar, seno, coseno);
-    return _mm512_mask_sub_pd(v, negativo, _mm512_setzero_pd(), v);
-}
+    static V cuadrante(V n, V seno, V coseno) {
+        const __m256i c = _mm512_maskz_cvtpd_epi32(0xFF, n);
+        const __mmask8 impar = _mm256_test_epi32_mask(c, _mm256_set1_epi32(1));
+        const __mmask8 negativo = _mm256_test_epi32_mask(c, _mm256_set1_epi32(2));
+        const __m512d v = _mm512_mask_blend_pd(impar, seno, coseno);
+        return _mm512_mask_sub_pd(v, negativo, _mm512_setzero_pd(), v);
+    }
+};
 
 } // namespace
 
-// lanczos() of each of the n values, in place, with the sine above.
+// lanczos() of each of the n values, in place, with the vector sine.
 void lanczos_avx512(double* x, int n) {
     const __m512d pi = _mm512_set1_pd(std::numbers::pi);
     const __m512d tercio = _mm512_set1_pd(1.0 / 3);
@@ -63,7 +44,7 @@ void lanczos_avx512(double* x, int n) {
         // the last place of 1, far less than the weights' margin (see pesos.cpp).
         const __m512d y = _mm512_mul_pd(v, pi);
         const __m512d y3 = _mm512_mul_pd(y, tercio);
-        const __m512d s = seno_avx512(y3);
+        const __m512d s = seno_vectorial<OperacionesAvx512>(y3);
         const __m512d s3 = _mm512_mul_pd(
             s, _mm512_fnmadd_pd(_mm512_set1_pd(4.0), _mm512_mul_pd(s, s), _mm512_set1_pd(3.0)));
         const __m512d k = _mm512_mask_blend_pd(

@@ -4,6 +4,7 @@
 // window handle (QWidget::winId(), an HWND on Windows); sizes are in physical pixels.
 
 #include <cstdint>
+#include <string>
 
 // Gives the window a rounded-rectangle region: CreateRoundRectRgn(0, 0, w + 1, h + 1, diametro,
 // diametro), then SetWindowRgn(handle, region, TRUE); the window then owns the region. Returns at
@@ -79,3 +80,13 @@ const char* comando_instalar_imagenes();
 
 // Chooses Qt's platform before the application starts, unless the user chose one.
 void elegir_plataforma_qt();
+
+// Where Qt's platform plugin comes in the program's own folder (Windows: platforms beside the
+// executable), the path of that folder when the plugin is not in it, so that the program can say
+// so before Qt, which cannot start without it, shows an English box of its own. Empty elsewhere,
+// and where the user points Qt at plugins of their own (QT_PLUGIN_PATH,
+// QT_QPA_PLATFORM_PLUGIN_PATH).
+std::u16string carpeta_de_plataforma_faltante();
+// A plain error box of the system's, for when Qt cannot show one: MessageBoxW on Windows; the
+// text goes to standard error elsewhere.
+void avisar_sin_qt(const std::u16string& titulo, const std::u16string& texto);

@@ -237,3 +237,54 @@ const char* comando_instalar_imagenes() {
 }
 
 void elegir_plataforma_qt() {}
+
+std::u16string carpeta_de_plataforma_faltante() {
+    if (GetEnvironmentVariableW(L"QT_PLUGIN_PATH", nullptr, 0) != 0 ||
+        GetEnvironmentVariableW(L"QT_QPA_PLATFORM_PLUGIN_PATH", nullptr, 0) != 0) {
+        return {};
+    }
+    // The executable's path may be longer than MAX_PATH (the manifest allows long paths).
+    std::wstring ruta(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, ruta.data(), static_cast<DWORD>(ruta.size()));
+        if (n == 0) {
+            return {};
+        }
+        if (n < ruta.size()) {
+            ruta.resize(n);
+            break;
+        }
+        ruta.resize(ruta.size() * 2);
+    }
+    const std::wstring::size_type barra = ruta.find_last_of(L"\\/");
+    if (barra == std::wstring::npos) {
+        return {};
+    }
+    const std::wstring carpeta = ruta.substr(0, barra) + L"\\platforms";
+    const DWORD atributos = GetFileAttributesW((carpeta + L"\\qwindows.dll").c_str());
+    if (atributos != INVALID_FILE_ATTRIBUTES && !(atributos & FILE_ATTRIBUTE_DIRECTORY)) {
+        return {};
+    }
+    return std::u16string(carpeta.begin(), carpeta.end());
+}
+
+void avisar_sin_qt(const std::u16string& titulo, const std::u16string& texto) {
+    const std::wstring t(titulo.begin(), titulo.end());
+    const std::wstring m(texto.begin(), texto.end());
+    // Also on standard error, when it goes somewhere (started from a console or a script): the
+    // box's text cannot be copied everywhere (wine's box has no Ctrl+C).
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error != nullptr && error != INVALID_HANDLE_VALUE) {
+        const std::wstring linea = t + L"\n" + m + L"\n";
+        const int n = WideCharToMultiByte(CP_UTF8, 0, linea.data(), static_cast<int>(linea.size()),
+                                          nullptr, 0, nullptr, nullptr);
+        if (n > 0) {
+            std::string utf8(static_cast<std::size_t>(n), '\0');
+            WideCharToMultiByte(CP_UTF8, 0, linea.data(), static_cast<int>(linea.size()),
+                                utf8.data(), n, nullptr, nullptr);
+            DWORD escritos = 0;
+            WriteFile(error, utf8.data(), static_cast<DWORD>(n), &escritos, nullptr);
+        }
+    }
+    MessageBoxW(nullptr, m.c_str(), t.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}

@@ -34,11 +34,9 @@ public:
     static Json objeto(std::vector<Miembro> miembros = {});
 
     Tipo tipo() const { return tipo_; }
-    bool es_nulo() const { return tipo_ == Tipo::Nulo; }
     bool es_booleano() const { return tipo_ == Tipo::Booleano; }
     bool es_numero() const { return tipo_ == Tipo::Numero; }
     bool es_cadena() const { return tipo_ == Tipo::Cadena; }
-    bool es_arreglo() const { return tipo_ == Tipo::Arreglo; }
     bool es_objeto() const { return tipo_ == Tipo::Objeto; }
 
     bool booleano() const { return booleano_; }

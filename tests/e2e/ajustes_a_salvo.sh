@@ -248,14 +248,14 @@ preparar_programa
 for fila in "${casos[@]}"; do
     read -r caso donde preparar comprobar <<<"$fila"
     if [ "$donde" = linux ] && [ -n "${WINDOWS:-}" ]; then
-        echo "omitido en Windows: $caso"
+        echo "solo en Linux: $caso"
         continue
     fi
     echo "caso: $caso"
     rm -f "$CONFIG" "$ROTO" "$BLOQUEO" "$ANTES" "$TRABAJO/logo.png"
     rm -rf "$(dirname "$(ajustes_del_usuario)")"
     if ! "$preparar"; then
-        echo "omitido: $caso ($RAZON)"
+        omitir "$caso" "$RAZON"
         con_escritura
         continue
     fi

@@ -102,7 +102,7 @@ for fila in "${filas[@]}"; do
     escribir_config "$MOVIDA"
     RAZON="esta maquina no puede quitar el permiso de escritura"
     if ! "$fila"; then
-        echo "omitido: $fila ($RAZON)"
+        omitir "$fila" "$RAZON"
         con_escritura
         continue
     fi
@@ -149,7 +149,7 @@ if sin_escritura; then
     cerrar_tapas
     con_escritura
 else
-    echo "omitido: carpeta de solo lectura (esta maquina no puede quitar el permiso de escritura)"
+    omitir "carpeta de solo lectura" "esta maquina no puede quitar el permiso de escritura"
     con_escritura
 fi
 
@@ -215,7 +215,7 @@ if sin_escritura; then
         falla "cambio un archivo de junto al programa"
     con_escritura
 else
-    echo "omitido: dos copias de solo lectura (esta maquina no puede quitar el permiso de escritura)"
+    omitir "dos copias de solo lectura" "esta maquina no puede quitar el permiso de escritura"
     con_escritura
 fi
 rm -rf "$OTRA"
@@ -264,7 +264,7 @@ if sin_escritura; then
     con_escritura
     mover_carpeta "$inicial"
 else
-    echo "omitido: carpeta que cambia (esta maquina no puede quitar el permiso de escritura)"
+    omitir "carpeta que cambia" "esta maquina no puede quitar el permiso de escritura"
     con_escritura
 fi
 

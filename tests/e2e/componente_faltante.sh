@@ -4,7 +4,7 @@
 # shows the bilingual missing-component box and no cover, and once the box is dismissed it ends
 # with status 1, with no settings file written or an existing one left untouched. On Windows the
 # box's text, copied with Ctrl+C as a user may, names the missing folder, says to unzip the
-# download again and shows the folder's path.
+# download again and shows the folder's path; and the same holds without the platforms folder.
 # Usage: componente_faltante.sh <cubretempo executable>
 # shellcheck source=comun.sh
 source "$(dirname "$0")/comun.sh"
@@ -15,8 +15,18 @@ source "$(dirname "$0")/comun.sh"
 texto_copiado() {
     xclip -selection clipboard -o 2>/dev/null | tr -d '\r' | awk '/^-+$/ { n++; next } n == 2'
 }
-hay_texto_copiado() {
-    [ -n "$(texto_copiado)" ]
+texto_copiado_es() {
+    [ "$(texto_copiado)" = "$1" ]
+}
+# The box's text names the folder, says to unzip the download again and shows the folder's path.
+# The clipboard may still hold an earlier box's text until the copy reaches it.
+texto_nombra() {
+    local lineas=("cubretempo necesita la carpeta $1: vuelva a descomprimir la descarga."
+                  "cubretempo needs the folder $1: unzip the download again."
+                  "" "    $(winepath -w "$CARPETA/$1" 2>/dev/null)")
+    teclas ctrl+c
+    sondear 5 texto_copiado_es "$(printf '%s\n' "${lineas[@]}")" ||
+        falla "el aviso dice otra cosa: $(texto_copiado)"
 }
 
 iniciar_pantalla
@@ -39,15 +49,7 @@ aviso=$VENTANA
 cuantas tapas 0 || falla "hay tapas a la vista sin el componente de imagen"
 esperar 5 "el foco en el aviso" foco_es "$aviso"
 sigue_vivo "con el aviso abierto"
-if [ -n "$WINDOWS" ]; then
-    teclas ctrl+c
-    lineas=("cubretempo necesita la carpeta imageformats: vuelva a descomprimir la descarga."
-            "cubretempo needs the folder imageformats: unzip the download again."
-            "" "    $(winepath -w "$CARPETA/imageformats" 2>/dev/null)")
-    esperar 5 "el texto del aviso en el portapapeles" hay_texto_copiado
-    [ "$(texto_copiado)" = "$(printf '%s\n' "${lineas[@]}")" ] ||
-        falla "el aviso dice otra cosa: $(texto_copiado)"
-fi
+[ -z "$WINDOWS" ] || texto_nombra imageformats
 teclas Return
 esperar_fin 10
 [ "$ESTADO" -eq 1 ] || falla "estado de salida $ESTADO sin el componente de imagen"
@@ -66,3 +68,28 @@ esperar_fin 10
 # shellcheck disable=SC2015  # falla exits
 [ "$(stat -c '%Y %s' "$CONFIG")" = "$antes" ] && [ "$(cat "$CONFIG")" = '{"idioma": "en", roto' ] ||
     falla "se toco el archivo de ajustes sin el componente de imagen"
+
+# Without the platform plugin Qt cannot start at all: on Windows the same box comes from the
+# program before Qt, instead of Qt's English one, and it ends the same way.
+if [ -n "$WINDOWS" ]; then
+    rm -f "$CONFIG"
+    cp -r "$(dirname "$EJECUTABLE")/imageformats" "$CARPETA/"
+    rm -r "$CARPETA/platforms"
+    echo "sin platforms"
+    arrancar
+    esperar_titulo "Falta un componente / Missing component"
+    cuantas tapas 0 || falla "hay tapas a la vista sin el componente de plataforma"
+    esperar 5 "el foco en el aviso" foco_es "$VENTANA"
+    sigue_vivo "con el aviso abierto"
+    # Wine's own box copies nothing at Ctrl+C; the program writes the same text to its output.
+    lineas=("Falta un componente / Missing component"
+            "cubretempo necesita la carpeta platforms: vuelva a descomprimir la descarga."
+            "cubretempo needs the folder platforms: unzip the download again."
+            "" "    $(winepath -w "$CARPETA/platforms" 2>/dev/null)")
+    [ "$(tr -d '\r' <"$TRABAJO/programa.log" | tail -n 5)" = "$(printf '%s\n' "${lineas[@]}")" ] ||
+        falla "el aviso dice otra cosa"
+    teclas Return
+    esperar_fin 10
+    [ "$ESTADO" -eq 1 ] || falla "estado de salida $ESTADO sin el componente de plataforma"
+    [ ! -e "$CONFIG" ] || falla "se escribio el archivo de ajustes sin el componente de plataforma"
+fi

@@ -13,6 +13,8 @@ if [ $# -ne 1 ] || { [ ! -x "$1" ] && [[ $1 != *.exe || ! -f $1 ]]; }; then
     exit 2
 fi
 EJECUTABLE=$(readlink -f "$1")
+INTENTO=${CUBRETEMPO_E2E_INTENTO:-1}
+REINTENTOS=0
 WINDOWS=
 if [[ $EJECUTABLE == *.exe ]]; then
     WINDOWS=1
@@ -69,6 +71,7 @@ TAPA=
 COMO_USUARIO=()
 MONTADA=
 ESCRIBIBLE=1
+OMITIDAS=
 
 # Nothing from the user's session reaches the program, Qt's file dialog or openbox.
 mkdir -p "$TRABAJO/home" "$TRABAJO/runtime" "$CARPETA"
@@ -99,6 +102,7 @@ terminar_proceso() {
 }
 
 limpiar() {
+    local estado=$?
     terminar_proceso "$PID_VIGIA"
     terminar_proceso "$PID_PROGRAMA"
     if [ -n "$WINDOWS" ] && [ -d "$WINEPREFIX" ]; then
@@ -109,6 +113,10 @@ limpiar() {
     terminar_proceso "$PID_OPENBOX"
     terminar_proceso "$PID_XVFB"
     rm -rf "$TRABAJO"
+    if [ "$estado" -eq 0 ] && [ -n "$OMITIDAS" ]; then
+        echo "omitido en esta maquina:$OMITIDAS"
+        exit 77
+    fi
 }
 trap limpiar EXIT
 trap 'exit 130' INT TERM
@@ -146,7 +154,29 @@ diagnostico() {
 falla() {
     echo "FALLO ($(basename "$0")): $*" >&2
     diagnostico
+    if [ "$INTENTO" -le "$REINTENTOS" ] && [ "$BASHPID" = $$ ]; then
+        echo "REINTENTO ($(basename "$0")): intento $((INTENTO + 1)), tras el fallo de arriba" >&2
+        trap - EXIT
+        OMITIDAS=
+        limpiar
+        CUBRETEMPO_E2E_INTENTO=$((INTENTO + 1)) exec bash "$0" "$EJECUTABLE"
+    fi
     exit 1
+}
+
+# reintentar_en_wine <times>: under wine, a failure starts the test again from the beginning, up
+# to that many more times, each retry printed after the failure it follows. For journeys where
+# wine, loaded, now and then loses an input event (a first key, a right-click) that real Windows
+# does not.
+reintentar_en_wine() {
+    [ -z "$WINDOWS" ] || REINTENTOS=$1
+}
+
+# omitir <row> <why>: a row this machine cannot run. The others go on; a test that then passes
+# ends with 77, which CTest counts as skipped (SKIP_RETURN_CODE), not as passed.
+omitir() {
+    echo "OMITIDO ($(basename "$0")): $1, $2"
+    OMITIDAS+=" $1"
 }
 
 # sondear <seconds> <command...>: runs the command every 0.1 s until it succeeds; false if it
@@ -543,11 +573,13 @@ foco_es() {
     [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
 }
 
+# Under wine, also in wine's own books (testigo.c's .foco file): X's focus comes back first.
 foco_en_testigo() {
     local activa
     activa=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | awk '{print $NF}')
     [ "$(xdotool getwindowfocus 2>/dev/null)" = "$TESTIGO" ] &&
-        [[ $activa =~ ^0x[0-9a-fA-F]+$ ]] && [ "$((activa))" = "$TESTIGO" ]
+        [[ $activa =~ ^0x[0-9a-fA-F]+$ ]] && [ "$((activa))" = "$TESTIGO" ] &&
+        { [ -z "$WINDOWS" ] || [ "$(cat "$TRABAJO/tecleado.foco" 2>/dev/null)" = si ]; }
 }
 
 # iniciar_testigo <columns>x<rows>+<x>+<y>: the DJ program, started before cubretempo, a window

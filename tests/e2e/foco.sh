@@ -6,6 +6,9 @@
 # Usage: foco.sh <cubretempo executable>
 # shellcheck source=comun.sh
 source "$(dirname "$0")/comun.sh"
+# Under wine, loaded, a right-click or the first key after the keyboard comes back is lost now
+# and then: 2 runs in 5 of the whole Windows lane, each time at another step.
+reintentar_en_wine 2
 
 iniciar_pantalla
 preparar_programa

@@ -21,10 +21,15 @@ iniciar_testigo 80x24+100+300
 arrancar
 esperar_tapas
 
-# palabra <action> <word> [pause]: typed half a second (or the pause) after the action; counted
-# when it never arrives.
+# palabra <action> <word> [pause]: typed half a second (or the pause) after the action, once the
+# DJ program has the keyboard; counted when it never gets it back or the word never arrives.
+# Under wine, loaded, the keyboard may come back later than the pause, and keys typed before it
+# has are lost in wine, not in the program: how soon it comes back is no part of this test.
 palabra() {
     sleep "${3:-0.5}"
+    if ! sondear 5 foco_en_testigo; then
+        echo "ronda $ronda, $1: el teclado no volvio al programa de DJ" >&2
+    fi
     xdotool type --delay 30 "$2"
     xdotool key Return
     tecleadas[$1]=$((${tecleadas[$1]:-0} + 1))

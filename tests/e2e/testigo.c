@@ -1,7 +1,7 @@
 /* The DJ program the end-to-end tests type into under wine: a plain Win32 window, run in the
  * program's own wine prefix, that appends every character it receives (WM_CHAR) to a file, UTF-8,
- * Return as a new line. An xterm cannot stand in for it there: wine cannot name an X window.
- * With a seventh argument it behaves as DJ programs and overlays do: "pantalla_completa" covers
+ * Return as a new line, and says in <file>.foco whether it has the keyboard. An xterm cannot
+ * stand in for it there: wine cannot name an X window. With a seventh argument it behaves as DJ programs and overlays do: "pantalla_completa" covers
  * its whole monitor, as a program played full screen; "encima" is topmost, shown without being
  * activated, and puts itself back on top every 50 ms.
  * Usage: testigo.exe <title> <file> <x> <y> <width> <height> [pantalla_completa|encima] */
@@ -14,6 +14,9 @@
 #include <wchar.h>
 
 static HANDLE archivo = INVALID_HANDLE_VALUE;
+/* <file>.foco: "si" while the window has the keyboard in wine's own books, "no" once it lost it.
+ * X's focus comes back first, and keys typed before wine follows it go to the window before. */
+static wchar_t ruta_foco[4096];
 /* The last characters received, shown in the window. */
 static wchar_t visto[2048];
 static size_t cuantos;
@@ -31,10 +34,26 @@ static void anotar(wchar_t c) {
     visto[cuantos++] = c;
 }
 
+static void anotar_foco(const char* estado) {
+    DWORD escritos;
+    HANDLE f = CreateFileW(ruta_foco, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (f == INVALID_HANDLE_VALUE)
+        return;
+    WriteFile(f, estado, (DWORD)strlen(estado), &escritos, NULL);
+    CloseHandle(f);
+}
+
 static LRESULT CALLBACK procedimiento(HWND ventana, UINT mensaje, WPARAM w, LPARAM l) {
     switch (mensaje) {
     case WM_TIMER:
         SetWindowPos(ventana, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        return 0;
+    case WM_SETFOCUS:
+        anotar_foco("si");
+        return 0;
+    case WM_KILLFOCUS:
+        anotar_foco("no");
         return 0;
     case WM_CHAR:
         anotar(w == L'\r' ? L'\n' : (wchar_t)w);
@@ -66,8 +85,11 @@ int WINAPI WinMain(HINSTANCE instancia, HINSTANCE previa, LPSTR linea, int mostr
     (void)previa;
     (void)linea;
     int completa, encima;
-    if (argv == NULL || (argc != 7 && argc != 8))
+    if (argv == NULL || (argc != 7 && argc != 8) ||
+        wcslen(argv[2]) + 6 > sizeof ruta_foco / sizeof ruta_foco[0])
         return 2;
+    wcscpy(ruta_foco, argv[2]);
+    wcscat(ruta_foco, L".foco");
     completa = argc == 8 && wcscmp(argv[7], L"pantalla_completa") == 0;
     encima = argc == 8 && wcscmp(argv[7], L"encima") == 0;
     archivo = CreateFileW(argv[2], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
