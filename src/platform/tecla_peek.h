@@ -36,4 +36,5 @@ public:
 private:
     struct Datos;
     std::unique_ptr<Datos> datos;
+    TeclaPeek vigilada = TeclaPeek::ninguna;
 };

@@ -67,7 +67,6 @@ LRESULT CALLBACK procedimiento(HWND ventana, UINT mensaje, WPARAM w, LPARAM l) {
 
 struct VigiaTecla::Datos {
     HWND ventana = nullptr;
-    TeclaPeek tecla = TeclaPeek::ninguna;
     std::thread hilo;
     std::atomic<DWORD> id_hilo{0};
     // Set once the hook thread knows whether its hook took.
@@ -130,15 +129,6 @@ bool VigiaTecla::disponible() const {
 }
 
 void VigiaTecla::vigilar(TeclaPeek tecla) {
-    datos->tecla = tecla;
+    vigilada = tecla;
     vk_vigilada.store(vk_de(tecla));
-}
-
-void VigiaTecla::avisar(bool abajo, TeclaPeek tecla) {
-    if (tecla != datos->tecla)
-        return;
-    if (abajo)
-        emit bajada(tecla);
-    else
-        emit subida(tecla);
 }

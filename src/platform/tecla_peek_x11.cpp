@@ -56,7 +56,6 @@ struct VigiaTecla::Datos : QAbstractNativeEventFilter {
     VigiaTecla* vigia = nullptr;
     xcb_connection_t* c = nullptr;
     std::uint8_t extension = 0;
-    TeclaPeek tecla = TeclaPeek::ninguna;
     std::vector<xcb_keycode_t> codigos;
 
     bool preparar();
@@ -93,7 +92,7 @@ bool VigiaTecla::Datos::preparar() {
 
 void VigiaTecla::Datos::buscar_codigos() {
     codigos.clear();
-    const std::vector<xcb_keysym_t> buscados = simbolos(tecla);
+    const std::vector<xcb_keysym_t> buscados = simbolos(vigia->vigilada);
     if (buscados.empty())
         return;
     const xcb_setup_t* setup = xcb_get_setup(c);
@@ -136,7 +135,8 @@ bool VigiaTecla::Datos::nativeEventFilter(const QByteArray& tipo, void* mensaje,
         // After the event's own handling: the covers are hidden from the loop, not from in here.
         const bool abajo = generico->event_type == XCB_INPUT_RAW_KEY_PRESS;
         QMetaObject::invokeMethod(
-            vigia, [v = vigia, abajo, t = tecla] { v->avisar(abajo, t); }, Qt::QueuedConnection);
+            vigia, [v = vigia, abajo, t = vigia->vigilada] { v->avisar(abajo, t); },
+            Qt::QueuedConnection);
     }
     // Qt selects no raw events itself: they are this watcher's alone.
     return true;
@@ -163,16 +163,7 @@ bool VigiaTecla::disponible() const {
 }
 
 void VigiaTecla::vigilar(TeclaPeek tecla) {
-    datos->tecla = tecla;
+    vigilada = tecla;
     if (datos->c)
         datos->buscar_codigos();
-}
-
-void VigiaTecla::avisar(bool abajo, TeclaPeek tecla) {
-    if (tecla != datos->tecla)
-        return;
-    if (abajo)
-        emit bajada(tecla);
-    else
-        emit subida(tecla);
 }
