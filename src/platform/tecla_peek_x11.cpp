@@ -1,9 +1,9 @@
 #include "platform/tecla_peek.h"
+#include "platform/x11.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
@@ -20,7 +20,7 @@
 
 namespace {
 
-template <typename T> using Respuesta = std::unique_ptr<T, decltype(&std::free)>;
+using x11::Respuesta;
 
 constexpr xcb_keysym_t XK_ALT_R = 0xffea;
 constexpr xcb_keysym_t XK_ISO_LEVEL3_SHIFT = 0xfe03;
@@ -45,11 +45,6 @@ std::vector<xcb_keysym_t> simbolos(TeclaPeek tecla) {
     return {};
 }
 
-xcb_connection_t* conexion_x11() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 } // namespace
 
 struct VigiaTecla::Datos : QAbstractNativeEventFilter {
@@ -64,7 +59,7 @@ struct VigiaTecla::Datos : QAbstractNativeEventFilter {
 };
 
 bool VigiaTecla::Datos::preparar() {
-    c = conexion_x11();
+    c = x11::conexion();
     if (!c)
         return false;
     const xcb_query_extension_reply_t* datos = xcb_get_extension_data(c, &xcb_input_id);
@@ -83,7 +78,7 @@ bool VigiaTecla::Datos::preparar() {
     mascara.cabecera.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
     mascara.cabecera.mask_len = 1;
     mascara.bits = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
-    const xcb_window_t raiz = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_window_t raiz = x11::raiz(c);
     Respuesta<xcb_generic_error_t> error(
         xcb_request_check(c, xcb_input_xi_select_events_checked(c, raiz, 1, &mascara.cabecera)),
         &std::free);
