@@ -204,12 +204,7 @@ void VentanaTapadora::cerrar() {
 void VentanaTapadora::cerrar_ventana() {
     if (!abierta_)
         return;
-    cerrar();
-    VENTANAS_ACTIVAS.removeOne(this);
-    if (VENTANAS_ACTIVAS.isEmpty())
-        terminar(root);
-    else if (tapas)
-        tapas->cerrada(this);
+    dejar_las_abiertas(true);
 }
 
 void VentanaTapadora::quitar_tapa() {
@@ -217,10 +212,16 @@ void VentanaTapadora::quitar_tapa() {
         return;
     if (tapas)
         tapas->olvidar(this);
+    dejar_las_abiertas(false);
+}
+
+void VentanaTapadora::dejar_las_abiertas(bool puede_volver) {
     cerrar();
     VENTANAS_ACTIVAS.removeOne(this);
     if (VENTANAS_ACTIVAS.isEmpty())
         terminar(root);
+    else if (puede_volver && tapas)
+        tapas->cerrada(this);
 }
 
 void VentanaTapadora::salir_del_programa() {

@@ -181,6 +181,9 @@ private:
     bool segunda_pulsacion(const QMouseEvent* event) const;
     void cerrar_con_doble_clic();
     void cerrar();
+    // Closes the cover and takes it off the open ones; the last one ends the program. One that
+    // `puede_volver` is one that "show closed covers" brings back.
+    void dejar_las_abiertas(bool puede_volver);
 
     bool abierta_ = true;
     bool escondida_ = false;
